@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, quietly, and only what is missing.
+#   scripts/deps.sh            the build and ./test
+#   scripts/deps.sh fuzz       and clang with libFuzzer, for bench/fuzz
+#   scripts/deps.sh desktop    and NSIS, Xvfb and the screenshot tools, for
+#                              bench/ and the pictures under docs/
 set -euo pipefail
 
 packages=(
@@ -9,7 +13,15 @@ packages=(
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64
   fp-utils
+  osslsigncode openssl
 )
+for group in "$@"; do
+  case $group in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    desktop) packages+=(nsis xvfb xauth x11-apps xdotool imagemagick) ;;
+    *) echo "scripts/deps.sh: unknown group $group" >&2; exit 2 ;;
+  esac
+done
 
 # 32-bit Wine only helps where the kernel runs 32-bit Linux programs; some
 # sandboxes do not, and there the tests use the 64-bit twin of each program.
