@@ -37,6 +37,10 @@ target_include_directories(uninstall_lib PUBLIC uninstall)
 target_compile_options(uninstall_lib PRIVATE ${RUNTIME_FLAGS})
 target_link_libraries(uninstall_lib PUBLIC package_lib shell32 advapi32)
 
+# The resource scripts embed these files; CMake does not see that by itself.
+set_source_files_properties(resources/setup.rc resources/uninstall.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/setup.ico;${CMAKE_SOURCE_DIR}/resources/program.manifest")
+
 add_executable(Uninst WIN32 uninstall/main.cpp resources/uninstall.rc)
 target_include_directories(Uninst PRIVATE resources)
 target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})

@@ -2,6 +2,9 @@
 // its resources, read back through the platform's resource functions.
 #include <gtest/gtest.h>
 
+#include <msxml2.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,9 @@ protected:
     }
     // One icon group of one 32 by 32 image in 16 colours, 744 bytes.
     void ExpectIconGroup(int id);
+    // The application manifest: well-formed, elevated, Windows 7 to 11, DPI
+    // aware and with Common Controls 6.
+    void ExpectApplicationManifest();
     void TearDown() override
     {
         if (module_)
@@ -279,3 +285,142 @@ TEST_F(ShippedSetup, VersionResourceHoldsEveryString)
 }
 
 }  // namespace
+
+// MSXML 3's document and its interface; mingw's import libraries lack both ids.
+const CLSID kDomDocument30 = {0xf5078f32, 0xc551, 0x11d3, {0x89, 0xb9, 0x00, 0x00, 0xf8, 0x1f, 0xe2, 0x21}};
+const IID kXmlDomDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+
+// The platform's XML parser, with the manifest's namespaces for XPath.
+class ManifestDocument {
+public:
+    explicit ManifestDocument(const std::string& xml)
+    {
+        CoInitialize(NULL);
+        if (FAILED(CoCreateInstance(kDomDocument30, NULL, CLSCTX_INPROC_SERVER, kXmlDomDocument2,
+                                    (void**)&doc_)))
+            return;
+        doc_->put_async(VARIANT_FALSE);
+        Property(L"SelectionLanguage", L"XPath");
+        Property(L"SelectionNamespaces",
+                 L"xmlns:a='urn:schemas-microsoft-com:asm.v1' xmlns:v3='urn:schemas-microsoft-com:asm.v3' "
+                 L"xmlns:c='urn:schemas-microsoft-com:compatibility.v1' "
+                 L"xmlns:ws='http://schemas.microsoft.com/SMI/2005/WindowsSettings'");
+        BSTR text = Bstr(xml);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        doc_->loadXML(text, &ok);
+        SysFreeString(text);
+        loaded_ = ok == VARIANT_TRUE;
+        if (!loaded_) {
+            IXMLDOMParseError* error = NULL;
+            BSTR reason = NULL;
+            long line = 0;
+            if (SUCCEEDED(doc_->get_parseError(&error)) && error) {
+                error->get_reason(&reason);
+                error->get_line(&line);
+                error->Release();
+            }
+            problem_ = "line " + std::to_string(line) + ": " + Narrow(reason);
+            SysFreeString(reason);
+        }
+    }
+    ~ManifestDocument()
+    {
+        if (doc_)
+            doc_->Release();
+        CoUninitialize();
+    }
+    bool created() const { return doc_ != NULL; }
+    bool loaded() const { return loaded_; }
+    const std::string& problem() const { return problem_; }
+
+    // The texts of the nodes that the XPath expression selects.
+    std::vector<std::string> Select(const char* xpath)
+    {
+        std::vector<std::string> texts;
+        IXMLDOMNodeList* nodes = NULL;
+        BSTR query = Bstr(xpath);
+        if (SUCCEEDED(doc_->selectNodes(query, &nodes)) && nodes) {
+            IXMLDOMNode* node = NULL;
+            while (nodes->nextNode(&node) == S_OK && node) {
+                BSTR text = NULL;
+                node->get_text(&text);
+                texts.push_back(Narrow(text));
+                SysFreeString(text);
+                node->Release();
+            }
+            nodes->Release();
+        }
+        SysFreeString(query);
+        return texts;
+    }
+
+private:
+    void Property(const wchar_t* name, const wchar_t* value)
+    {
+        BSTR n = SysAllocString(name);
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(value);
+        doc_->setProperty(n, v);
+        VariantClear(&v);
+        SysFreeString(n);
+    }
+    static BSTR Bstr(const std::string& text)
+    {
+        int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), NULL, 0);
+        BSTR out = SysAllocStringLen(NULL, count);
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), out, count);
+        return out;
+    }
+    static std::string Narrow(BSTR text)
+    {
+        std::string out;
+        for (UINT i = 0; text && i < SysStringLen(text); i++)
+            out += text[i] < 128 ? (char)text[i] : '?';
+        return out;
+    }
+
+    IXMLDOMDocument2* doc_ = NULL;
+    bool loaded_ = false;
+    std::string problem_;
+};
+
+void ShippedProgram::ExpectApplicationManifest()
+{
+    std::string xml = Resource(RT_MANIFEST, 1);
+    ASSERT_FALSE(xml.empty()) << "no manifest resource 1 in language 1033";
+    ManifestDocument doc(xml);
+    ASSERT_TRUE(doc.created()) << "the XML parser is missing";
+    ASSERT_TRUE(doc.loaded()) << "not well-formed: " << doc.problem();
+
+    EXPECT_EQ(std::vector<std::string>{"requireAdministrator"},
+              doc.Select("/a:assembly/v3:trustInfo/v3:security/v3:requestedPrivileges/"
+                         "v3:requestedExecutionLevel/@level"));
+    std::vector<std::string> systems = doc.Select("/a:assembly/c:compatibility/c:application/c:supportedOS/@Id");
+    EXPECT_EQ((std::set<std::string>{
+                  "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+                  "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+                  "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+                  "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+              }),
+              std::set<std::string>(systems.begin(), systems.end()));
+    EXPECT_EQ(std::vector<std::string>{"true"},
+              doc.Select("/a:assembly/v3:application/v3:windowsSettings/ws:dpiAware"));
+    const char* controls =
+        "/a:assembly/a:dependency/a:dependentAssembly/"
+        "a:assemblyIdentity[@name='Microsoft.Windows.Common-Controls']";
+    EXPECT_EQ(std::vector<std::string>{"6.0.0.0"}, doc.Select((std::string(controls) + "/@version").c_str()));
+    EXPECT_EQ(std::vector<std::string>{"6595b64144ccf1df"},
+              doc.Select((std::string(controls) + "/@publicKeyToken").c_str()));
+}
+
+TEST_F(ShippedSetup, CarriesItsApplicationManifest)
+{
+    ExpectApplicationManifest();
+}
+
+TEST_F(ShippedUninstaller, CarriesItsApplicationManifest)
+{
+    ExpectApplicationManifest();
+}
