@@ -34,6 +34,8 @@ struct SetupDescription {
     char launchParameters[256];
     int mainFileIndex;
     int launchFileIndex;                          // negative: start nothing
+    char productVersion[32];                      // for Add/Remove Programs; may be empty
+    char publisher[256];                          // likewise
 };
 
 extern const SetupDescription Description;

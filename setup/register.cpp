@@ -8,14 +8,57 @@
 #include "resources.h"
 #include "setup_description.h"
 
-void WriteRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* text)
+static void WriteRegistryValue(HKEY root, const char* keyPath, const char* valueName, DWORD type,
+                               const BYTE* data, DWORD size)
 {
     HKEY key = NULL;
     if (RegCreateKeyExA(root, keyPath, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
                         &key, NULL) != ERROR_SUCCESS)
         return;
-    RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1);
+    RegSetValueExA(key, valueName, 0, type, data, size);
     RegCloseKey(key);
+}
+
+void WriteRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* text)
+{
+    WriteRegistryValue(root, keyPath, valueName, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1);
+}
+
+void WriteRegistryDword(HKEY root, const char* keyPath, const char* valueName, DWORD number)
+{
+    WriteRegistryValue(root, keyPath, valueName, REG_DWORD, (const BYTE*)&number, sizeof number);
+}
+
+DWORD InstalledPayloadKiB()
+{
+    ULONGLONG bytes = 0;
+    char path[PathSize];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    for (int i = 0; i < PayloadRowCount; i++) {
+        ZeroMemory(path, sizeof path);
+        if (JoinPath(path, InstallDir, Description.files.fileName[i]) &&
+            GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+            bytes += ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    }
+    return (DWORD)((bytes + 1023) >> 10);
+}
+
+// What the system's list of programs shows besides the name and the command.
+static void DescribeProduct(const char* keyPath)
+{
+    char mainPath[PathSize];
+    ZeroMemory(mainPath, sizeof mainPath);
+    if (JoinPath(mainPath, InstallDir, Description.files.fileName[Description.mainFileIndex]))
+        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayIcon", mainPath);
+    if (Description.productVersion[0])
+        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion", Description.productVersion);
+    if (Description.publisher[0])
+        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "Publisher", Description.publisher);
+    WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "InstallLocation", InstallDir);
+    WriteRegistryDword(HKEY_LOCAL_MACHINE, keyPath, "EstimatedSize", InstalledPayloadKiB());
+    // The uninstaller is the only maintenance there is.
+    WriteRegistryDword(HKEY_LOCAL_MACHINE, keyPath, "NoModify", 1);
+    WriteRegistryDword(HKEY_LOCAL_MACHINE, keyPath, "NoRepair", 1);
 }
 
 void RegisterUninstaller()
@@ -42,6 +85,7 @@ void RegisterUninstaller()
               Description.productName);
     WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayName", Description.productName);
     WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "UninstallString", command);
+    DescribeProduct(keyPath);
 
     wsprintfA(title, "Uninstall %s", Description.productName);
     if (ShortcutPath(linkPath, title))

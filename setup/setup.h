@@ -58,5 +58,7 @@ void NotifyProgramGroup();
 
 // Uninstaller registration and launch.
 void WriteRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* text);
+void WriteRegistryDword(HKEY root, const char* keyPath, const char* valueName, DWORD number);
+DWORD InstalledPayloadKiB();          // the payload files in InstallDir, rounded up
 void RegisterUninstaller();
 void LaunchProduct();

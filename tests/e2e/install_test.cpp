@@ -207,6 +207,35 @@ void ExpectString(HKEY root, const std::string& key, const char* name, const std
     EXPECT_EQ(text + '\0', value.data) << name << " with its terminating zero";
 }
 
+void ExpectDword(HKEY root, const std::string& key, const char* name, DWORD number)
+{
+    machine::RegistryValue value = machine::ReadValue(root, key, name);
+    ASSERT_TRUE(value.present) << key << " " << name;
+    EXPECT_EQ((DWORD)REG_DWORD, value.type) << name;
+    EXPECT_EQ(std::string((const char*)&number, sizeof number), value.data) << name;
+}
+
+DWORD FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+    return data.nFileSizeLow;
+}
+
+// The entry in the system's list of programs, besides its name and command.
+void ExpectProgramsEntry(const std::string& product, const std::string& mainFile, const std::string& dir,
+                         const std::vector<std::string>& payload)
+{
+    std::string arp = std::string(kArpKey) + product;
+    ExpectString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", Join(dir, mainFile));
+    ExpectString(HKEY_LOCAL_MACHINE, arp, "InstallLocation", dir);
+    DWORD bytes = 0;
+    for (const std::string& file : payload) bytes += FileSize(Join(dir, file));
+    ExpectDword(HKEY_LOCAL_MACHINE, arp, "EstimatedSize", (bytes + 1023) / 1024);
+    ExpectDword(HKEY_LOCAL_MACHINE, arp, "NoModify", 1);
+    ExpectDword(HKEY_LOCAL_MACHINE, arp, "NoRepair", 1);
+}
+
 TEST_F(Installation, InstallsTheSampleProductCompletely)
 {
     struct {
@@ -242,6 +271,10 @@ TEST_F(Installation, InstallsTheSampleProductCompletely)
         ExpectString(HKEY_LOCAL_MACHINE, arp, "DisplayName", "Fernwickhold");
         ExpectString(HKEY_LOCAL_MACHINE, arp, "UninstallString",
                      "\"" + Join(dir, "Uninst.exe") + "\" " + log);
+        ExpectString(HKEY_LOCAL_MACHINE, arp, "DisplayVersion", "1.0.5");
+        ExpectString(HKEY_LOCAL_MACHINE, arp, "Publisher", "Fernwick Works");
+        ExpectProgramsEntry("Fernwickhold", "Fernwickhold.exe", dir,
+                            {"Fernwickhold.exe", "Fernwickhold.chm", "ReadMe.doc"});
 
         // Started once, with "/s".
         ASSERT_NE(nullptr, driver::WaitForWindow("Fernwickhold", "Fernwickhold"))
@@ -469,6 +502,10 @@ TEST_F(Installation, ASecondProductWithSubFolderNoShortcutAndNothingStarted)
     ExpectShortcut(group + "\\Tinker Notes.lnk", Join(dir, "tinker.txt"), "", "Tinker Notes");
     EXPECT_TRUE(Exists(group + "\\Uninstall Tinkerbox.lnk"));
     EXPECT_FALSE(Exists(group + "\\.lnk"));
+    // Its manifest names no version or publisher: the entry shows none.
+    ExpectProgramsEntry("Tinkerbox", "tinker.txt", dir, {"docs\\guide.txt", "tinker.txt"});
+    EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "DisplayVersion").present);
+    EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "Publisher").present);
     ExpectLog({{"Folders.del", "", ""},
                {"Folders.del", "Path1", dir},
                {"Folders.del", "Nuke1", "yes"},

@@ -76,6 +76,8 @@ std::string Description(const Manifest& m) {
     out += "    " + CString(m.launchParameters) + ",\n";
     out += "    " + std::to_string(m.mainFile) + ",\n";
     out += "    " + std::to_string(m.launchFile) + ",\n";
+    out += "    " + CString(m.version) + ",\n";
+    out += "    " + CString(m.publisher) + ",\n";
     out += "};\n";
     return out;
 }

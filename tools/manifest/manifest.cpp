@@ -291,8 +291,14 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
         }
     }
 
-    m.version = ReadText(s, "version", false).value;
-    m.publisher = ReadText(s, "publisher", false).value;
+    // Both go into the Add/Remove Programs entry.
+    Text version = ReadText(s, "version", false);
+    CheckLength(version.node, "[product] version", version.value, 0, kMaxVersion, "setup holds it in 32 characters");
+    m.version = version.value;
+    Text publisher = ReadText(s, "publisher", false);
+    CheckLength(publisher.node, "[product] publisher", publisher.value, 0, kMaxRegistryText,
+                "setup holds it in 256 characters");
+    m.publisher = publisher.value;
 }
 
 // Returns the tables of the array of tables key ("file", "registry"); refuses anything else.

@@ -92,6 +92,8 @@ const SetupDescription Description = {
     "/log C:\\Temp\\tallow.log",
     0,
     -1,
+    "0.9",
+    "Tallow $5; Ltd",
 };
 )");
 

@@ -92,6 +92,8 @@ const SetupDescription Description = {
     "/s",
     0,
     0,
+    "1.0.5",
+    "Fernwick Works",
 };
 )");
 

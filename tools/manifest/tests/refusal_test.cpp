@@ -304,6 +304,14 @@ std::vector<Case> Cases() {
          "\"quill.EXE\" is also installed by a [[file]] row", 9},
         // 125
         {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = []"}}), nullptr, 0},
+        // the Add/Remove Programs entry's texts
+        {Edited({{R"(version = "2.1")", "version = \"" + Chars(31, 'v') + "\""},
+                 {R"(publisher = "Quill Works")", "publisher = \"" + Chars(255, 'w') + "\""}}),
+         nullptr, 0},
+        {Edited({{R"(version = "2.1")", "version = \"" + Chars(32, 'v') + "\""}}),
+         "[product] version is 32 characters long; at most 31 fit", 10},
+        {Edited({{R"(publisher = "Quill Works")", "publisher = \"" + Chars(256, 'w') + "\""}}),
+         "[product] publisher is 256 characters long; at most 255 fit", 11},
     };
 }
 
