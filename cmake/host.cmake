@@ -23,3 +23,5 @@ endif()
 # ./build itself, for a second product and for a refused manifest.
 add_test(NAME build.another_product COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/build_test.sh)
 set_tests_properties(build.another_product PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+add_test(NAME build.is_reproducible COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/reproducible_test.sh)
+set_tests_properties(build.is_reproducible PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)

@@ -65,6 +65,7 @@ function(add_setup_program name manifest)
     target_link_options(${name} PRIVATE ${RUNTIME_LINK})
     target_link_libraries(${name} PRIVATE ${name}_lib)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+    stamp_with_build_epoch(${name})
 
     set(${name}_PRODUCT_KEY ${PRODUCT_KEY} PARENT_SCOPE)
 endfunction()

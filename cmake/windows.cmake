@@ -1,5 +1,6 @@
 # Windows build: the setup program, and with WRENFIELD_TESTS its tests under Wine.
 enable_language(RC)
+include(cmake/reproducible.cmake)
 option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 
 # Size is a goal: small code, no exceptions or RTTI, static and stripped.
@@ -46,6 +47,7 @@ target_include_directories(Uninst PRIVATE resources)
 target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
 target_link_options(Uninst PRIVATE ${RUNTIME_LINK})
 target_link_libraries(Uninst PRIVATE uninstall_lib)
+stamp_with_build_epoch(Uninst)
 
 set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_window.cpp

@@ -14,6 +14,7 @@ packages=(
   wine wine64
   fp-utils
   osslsigncode openssl
+  strace
 )
 for group in "$@"; do
   case $group in
