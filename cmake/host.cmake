@@ -25,3 +25,5 @@ add_test(NAME build.another_product COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/bu
 set_tests_properties(build.another_product PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_test(NAME build.is_reproducible COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/reproducible_test.sh)
 set_tests_properties(build.is_reproducible PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
+add_test(NAME build.signs_with_a_certificate COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/signing_test.sh)
+set_tests_properties(build.signs_with_a_certificate PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)

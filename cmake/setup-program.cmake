@@ -68,4 +68,8 @@ function(add_setup_program name manifest)
     stamp_with_build_epoch(${name})
 
     set(${name}_PRODUCT_KEY ${PRODUCT_KEY} PARENT_SCOPE)
+    set(${name}_PRODUCT_NAME ${PRODUCT_NAME} PARENT_SCOPE)
+    set(${name}_SIGN_CERTIFICATE ${SIGN_CERTIFICATE} PARENT_SCOPE)
+    set(${name}_SIGN_KEY ${SIGN_KEY} PARENT_SCOPE)
+    set(${name}_SIGN_TIMESTAMP_SERVER ${SIGN_TIMESTAMP_SERVER} PARENT_SCOPE)
 endfunction()

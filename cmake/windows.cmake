@@ -58,6 +58,9 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/register.cpp)
 include(cmake/setup-program.cmake)
 add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR})
+include(cmake/signing.cmake)
+sign_programs(Setup "${Setup_SIGN_CERTIFICATE}" "${Setup_SIGN_KEY}" "${Setup_SIGN_TIMESTAMP_SERVER}"
+              "${Setup_PRODUCT_NAME}")
 
 if(WRENFIELD_TESTS)
     include(cmake/windows-tests.cmake)

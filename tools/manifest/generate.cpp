@@ -100,6 +100,9 @@ std::string BuildSettings(const Manifest& m) {
     out += "set(PRODUCT_NAME " + CMakeString(m.name) + ")\n";
     out += "set(PRODUCT_VERSION " + CMakeString(m.version) + ")\n";
     out += "set(PRODUCT_PUBLISHER " + CMakeString(m.publisher) + ")\n";
+    out += "set(SIGN_CERTIFICATE " + CMakeString(m.signingCertificate) + ")\n";
+    out += "set(SIGN_KEY " + CMakeString(m.signingKey) + ")\n";
+    out += "set(SIGN_TIMESTAMP_SERVER " + CMakeString(m.timestampServer) + ")\n";
     out += "set(PAYLOAD_IDS";
     for (const PayloadRow& row : m.files) out += " " + std::to_string(row.id);
     out += ")\n";

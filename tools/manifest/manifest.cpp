@@ -243,6 +243,48 @@ void CheckRegistryKey(const toml::node* at, const std::string& field, std::strin
     }
 }
 
+// Returns the absolute path of an existing file that the key names relative
+// to the manifest's folder.
+std::string ReadFilePath(const Section& s, std::string_view key, const toml::node& node, const fs::path& folder) {
+    RequireType(s, key, node, toml::node_type::string);
+    const std::string& text = node.as_string()->get();
+    const std::string name = s.label + " " + std::string(key);
+    const std::string field = name + " " + Show(text);
+    if (text.empty()) Refuse(&node, name + " is empty");
+    if (text.find_first_of("\\") != std::string::npos) Refuse(&node, field + " holds '\\'; separate folders with '/'");
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) Refuse(&node, field + " holds a control character");
+    }
+    if (fs::path(text).is_absolute()) Refuse(&node, field + " must be relative to the manifest's folder");
+    fs::path file = (folder / text).lexically_normal();
+    std::error_code ec;
+    fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status)) Refuse(&node, field + " is a folder, not a file");
+    if (!fs::is_regular_file(status)) Refuse(&node, field + ": no such file " + file.string());
+    return file.string();
+}
+
+// Reads [signing]: the certificate and private key (PEM or DER files) that
+// sign both programs, and the RFC 3161 time-stamp server, if any.
+void ReadSigning(const toml::table& root, const fs::path& folder, Manifest& m) {
+    const toml::node* node = root.get("signing");
+    if (!node) return;
+    if (!node->is_table()) Refuse(node, "signing must be a table ([signing]), not " + std::string(TypeName(node->type())));
+    Section s{*node->as_table(), "[signing]"};
+    CheckKeys(s, {"certificate", "key", "timestamp_server"});
+    m.signingCertificate = ReadFilePath(s, "certificate", *Find(s, "certificate", true), folder);
+    m.signingKey = ReadFilePath(s, "key", *Find(s, "key", true), folder);
+    Text server = ReadText(s, "timestamp_server", false);
+    if (server.node) {
+        const std::string& url = server.value;
+        const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+        if (!web || url.find_first_of(" \"'") != std::string::npos) {
+            Refuse(server.node, "[signing] timestamp_server " + Show(url) + " is not an http:// or https:// address");
+        }
+        m.timestampServer = url;
+    }
+}
+
 // Reads [product] into m; the row indexes are checked once the rows are known.
 void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Integer& launchFile) {
     const toml::node* node = root.get("product");
@@ -348,21 +390,7 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
     if (source && built) Refuse(built, "[[file]] has both 'source' and 'built'; give one");
     if (!source && !built) Refuse(&table, "[[file]] has neither 'source' nor 'built'; give one");
     if (source) {
-        RequireType(s, "source", *source, toml::node_type::string);
-        const std::string& text = source->as_string()->get();
-        const std::string field = "[[file]] source " + Show(text);
-        if (text.empty()) Refuse(source, "[[file]] source is empty");
-        if (text.find_first_of("\\") != std::string::npos) Refuse(source, field + " holds '\\'; separate folders with '/'");
-        for (unsigned char c : text) {
-            if (c < 0x20 || c == 0x7F) Refuse(source, field + " holds a control character");
-        }
-        if (fs::path(text).is_absolute()) Refuse(source, field + " must be relative to the manifest's folder");
-        fs::path file = (folder / text).lexically_normal();
-        std::error_code ec;
-        fs::file_status status = fs::status(file, ec);
-        if (fs::is_directory(status)) Refuse(source, field + " is a folder, not a file");
-        if (!fs::is_regular_file(status)) Refuse(source, field + ": no such file " + file.string());
-        row.source = file.string();
+        row.source = ReadFilePath(s, "source", *source, folder);
     } else {
         RequireType(s, "built", *built, toml::node_type::string);
         const std::string& text = built->as_string()->get();
@@ -453,7 +481,7 @@ void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>&
 
 void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     Section top{root, "the manifest"};
-    CheckKeys(top, {"product", "file", "registry"});
+    CheckKeys(top, {"product", "file", "registry", "signing"});
 
     Integer mainFile, launchFile;
     ReadProduct(root, m, mainFile, launchFile);
@@ -486,6 +514,7 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     }
 
     CheckUninstallRow(m, registry);
+    ReadSigning(root, folder, m);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //                 version, publisher (optional)
 //   [[file]]      id, source or built, name (required); shortcut (optional)
 //   [[registry]]  root, key (required); value (optional; empty: the whole key)
+//   [signing]     certificate, key (required); timestamp_server (optional)
 #pragma once
 
 #include <cstddef>
@@ -72,6 +73,9 @@ struct Manifest {
     std::string publisher;
     std::vector<PayloadRow> files;
     std::vector<RegistryRow> registry;
+    std::string signingCertificate;  // absolute paths; empty: not signed
+    std::string signingKey;
+    std::string timestampServer;     // empty: no time stamp
 };
 
 // Why a manifest was refused.

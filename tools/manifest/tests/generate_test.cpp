@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Texts that need escaping on purpose: quotes and '?' in the window title,
-// backslashes in the parameters, '$' and ';' in the publisher.
+// backslashes in the parameters, '$' and ';' in the publisher, ';' in the
+// time-stamp server.
 const char kTallowmere[] = R"(# A second product, as small as a manifest gets.
 [product]
 name = "Tallowmere"
@@ -44,6 +45,11 @@ shortcut = ""
 [[registry]]
 root = "HKLM"
 key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallowmere'
+
+[signing]
+certificate = "keys/tallow.crt"
+key = "keys/tallow.key"
+timestamp_server = "https://tsa.example/?q=1;2"
 )";
 
 // Writes the Tallowmere product into dir/tallowmere and returns its manifest's path.
@@ -51,6 +57,8 @@ fs::path WriteTallowmere(const TempDir& dir) {
     const fs::path folder = dir.path() / "tallowmere";
     WriteText(folder / "product.toml", kTallowmere);
     WriteText(folder / "text" / "guide.txt", "Open it, read it.\n");
+    WriteText(folder / "keys" / "tallow.crt", "certificate\n");
+    WriteText(folder / "keys" / "tallow.key", "key\n");
     return folder / "product.toml";
 }
 
@@ -104,12 +112,16 @@ const SetupDescription Description = {
               "292 UNINST \"292.szdd\"\n");
 
     const std::string source = (dir.path() / "tallowmere" / "text" / "guide.txt").string();
+    const std::string keys = (dir.path() / "tallowmere" / "keys").string() + "/";
     EXPECT_EQ(ReadText(out / "payload.cmake"),
               "# The payload of Tallowmere: generated from product.toml, do not edit.\n"
               "set(PRODUCT_KEY \"tallowmere\")\n"
               "set(PRODUCT_NAME \"Tallowmere\")\n"
               "set(PRODUCT_VERSION \"0.9\")\n"
               "set(PRODUCT_PUBLISHER \"Tallow \\$5\\; Ltd\")\n"
+              "set(SIGN_CERTIFICATE \"" + EscapeCMake(keys + "tallow.crt") + "\")\n"
+              "set(SIGN_KEY \"" + EscapeCMake(keys + "tallow.key") + "\")\n"
+              "set(SIGN_TIMESTAMP_SERVER \"https://tsa.example/?q=1\\;2\")\n"
               "set(PAYLOAD_IDS 500)\n"
               "set(PAYLOAD_500_SOURCE \"" + EscapeCMake(source) + "\")\n"
               "set(PAYLOAD_500_NAME \"docs\\\\guide.txt\")\n");

@@ -90,6 +90,11 @@ std::string Cut(int first, int last) {
     return out;
 }
 
+// Returns kBase with a [signing] table of the given lines from line 39 on.
+std::string Signed(const std::string& lines) { return kBase + "\n[signing]\n" + lines; }
+const std::string kCertificate = "certificate = \"signing/cert.pem\"\n";
+const std::string kKey = "key = \"signing/key.pem\"\n";
+
 std::string Chars(size_t n, char c) { return std::string(n, c); }
 
 // A manifest line key = "text" with a literal (backslash-keeping) string.
@@ -312,6 +317,17 @@ std::vector<Case> Cases() {
          "[product] version is 32 characters long; at most 31 fit", 10},
         {Edited({{R"(publisher = "Quill Works")", "publisher = \"" + Chars(256, 'w') + "\""}}),
          "[product] publisher is 256 characters long; at most 255 fit", 11},
+        // signing: files next to the manifest and a web time-stamp server
+        {Signed(kCertificate + kKey), nullptr, 0},
+        {Signed(kCertificate + kKey + "timestamp_server = \"http://timestamp.example/rfc3161\"\n"), nullptr, 0},
+        {Signed(kCertificate), "[signing] has no 'key'", 39},
+        {Signed("certificate = \"signing/none.pem\"\n" + kKey),
+         "[signing] certificate \"signing/none.pem\": no such file", 40},
+        {Signed("certificate = \"/etc/cert.pem\"\n" + kKey), "must be relative to the manifest's folder", 40},
+        {Signed(kCertificate + "key = \"signing\"\n"), "[signing] key \"signing\" is a folder, not a file", 41},
+        {Signed(kCertificate + kKey + "timestamp_server = \"ftp://timestamp.example\"\n"),
+         "is not an http:// or https:// address", 42},
+        {Signed(kCertificate + kKey + "password = \"secret\"\n"), "[signing] has an unknown key 'password'", 42},
     };
 }
 
@@ -322,6 +338,8 @@ fs::path WriteProduct(const TempDir& dir, const Case& c) {
     WriteText(folder / "product.toml", c.manifest);
     WriteText(folder / "quill.exe", "MZ");
     WriteText(folder / "help" / "quill.chm", "ITSF");
+    WriteText(folder / "signing" / "cert.pem", "-----BEGIN CERTIFICATE-----\n");
+    WriteText(folder / "signing" / "key.pem", "-----BEGIN PRIVATE KEY-----\n");
     if (c.withCMakeLists) WriteText(folder / "CMakeLists.txt", "# builds notes.txt\n");
     return folder / "product.toml";
 }

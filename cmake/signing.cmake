@@ -1,0 +1,42 @@
+# Code signing. The environment (WRENFIELD_SIGN_CERTIFICATE and
+# WRENFIELD_SIGN_KEY, optionally WRENFIELD_TIMESTAMP_SERVER) or else the
+# product manifest's [signing] table names a certificate and key; then the
+# uninstaller is signed before it is packed into the setup program, and the
+# setup program after it is linked. Without them nothing is signed.
+#
+# sign_programs(SETUP_TARGET CERTIFICATE KEY SERVER DESCRIPTION), with the
+# manifest's values.
+function(sign_programs setup certificate key server description)
+    if(DEFINED ENV{WRENFIELD_SIGN_CERTIFICATE} OR DEFINED ENV{WRENFIELD_SIGN_KEY})
+        set(certificate "$ENV{WRENFIELD_SIGN_CERTIFICATE}")
+        set(key "$ENV{WRENFIELD_SIGN_KEY}")
+        set(server "$ENV{WRENFIELD_TIMESTAMP_SERVER}")
+        foreach(file certificate key)
+            if(NOT IS_ABSOLUTE "${${file}}" OR NOT EXISTS "${${file}}" OR IS_DIRECTORY "${${file}}")
+                message(FATAL_ERROR "WRENFIELD_SIGN_${file} must name an existing file by its full path, "
+                                    "not '${${file}}'; set both WRENFIELD_SIGN_CERTIFICATE and WRENFIELD_SIGN_KEY")
+            endif()
+        endforeach()
+    endif()
+
+    # The programs are linked again whenever this changes, and signed anew.
+    set(settings ${CMAKE_BINARY_DIR}/signing.txt)
+    if(certificate)
+        find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+        file(CONFIGURE OUTPUT ${settings} CONTENT "${certificate}\n${key}\n${server}\n")
+        set(depends ${settings} ${certificate} ${key})
+    else()
+        file(CONFIGURE OUTPUT ${settings} CONTENT "unsigned\n")
+        set(depends ${settings})
+    endif()
+
+    foreach(target Uninst ${setup})
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${depends})
+        if(certificate)
+            add_custom_command(TARGET ${target} POST_BUILD
+                COMMAND ${CMAKE_SOURCE_DIR}/scripts/sign-program $<TARGET_FILE:${target}>
+                        ${certificate} ${key} ${BUILD_EPOCH} ${description} ${server}
+                VERBATIM)
+        endif()
+    endforeach()
+endfunction()
