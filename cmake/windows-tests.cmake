@@ -48,6 +48,7 @@ add_executable(win_tests
     tests/win/default_locations_test.cpp
     tests/win/package_resources_test.cpp
     tests/win/shipped_setup_test.cpp
+    tests/win/startup_test.cpp
     tests/win/package_test.rc)
 target_include_directories(win_tests PRIVATE ${FIXTURE_DIR})
 target_compile_definitions(win_tests PRIVATE

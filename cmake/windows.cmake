@@ -4,8 +4,12 @@ include(cmake/reproducible.cmake)
 option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 
 # Size is a goal: small code, no exceptions or RTTI, static and stripped.
-set(RUNTIME_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -Wall -Wextra)
-set(RUNTIME_LINK -static -s -mwindows)
+set(RUNTIME_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections
+    -Wall -Wextra)
+# The programs start at their own entry point (package/entry.cpp), without the C
+# runtime's start-up code; unused functions are dropped.
+set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections)
+set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
 
 # The product whose setup program this build makes.
 set(PRODUCT_MANIFEST ${CMAKE_SOURCE_DIR}/products/fernwickhold/product.toml
@@ -24,7 +28,7 @@ if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
 endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
 
-add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp)
+add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp package/startup.cpp)
 target_include_directories(package_lib PUBLIC package)
 target_link_libraries(package_lib PUBLIC lz32 shell32)
 target_compile_options(package_lib PRIVATE ${RUNTIME_FLAGS})
@@ -42,7 +46,7 @@ target_link_libraries(uninstall_lib PUBLIC package_lib shell32 advapi32)
 set_source_files_properties(resources/setup.rc resources/uninstall.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/setup.ico;${CMAKE_SOURCE_DIR}/resources/program.manifest")
 
-add_executable(Uninst WIN32 uninstall/main.cpp resources/uninstall.rc)
+add_executable(Uninst WIN32 uninstall/main.cpp ${RUNTIME_ENTRY} resources/uninstall.rc)
 target_include_directories(Uninst PRIVATE resources)
 target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
 target_link_options(Uninst PRIVATE ${RUNTIME_LINK})
