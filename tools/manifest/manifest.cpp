@@ -162,6 +162,14 @@ Text ReadText(const Section& s, std::string_view key, bool required) {
     return t;
 }
 
+// A text of min..max characters; why says what holds it.
+Text ReadSizedText(const Section& s, std::string_view key, bool required, size_t min, size_t max,
+                   const std::string& why) {
+    Text t = ReadText(s, key, required);
+    CheckLength(t.node, s.label + " " + std::string(key), t.value, min, max, why);
+    return t;
+}
+
 struct Integer {
     int64_t value = 0;
     const toml::node* node = nullptr;
@@ -299,27 +307,19 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
     CheckSingleName(name.node, "[product] name", name.value);  // it names the Start-menu folder
     m.name = name.value;
 
-    Text folder = ReadText(s, "folder", true);
-    CheckLength(folder.node, "[product] folder", folder.value, 1, kMaxShortName, "setup holds it in 16 characters");
+    const std::string inSixteen = "setup holds it in 16 characters";
+    Text folder = ReadSizedText(s, "folder", true, 1, kMaxShortName, inSixteen);
     CheckSingleName(folder.node, "[product] folder", folder.value);
     m.folder = folder.value;
-
-    Text title = ReadText(s, "window_title", true);
-    CheckLength(title.node, "[product] window_title", title.value, 1, kMaxShortName, "setup holds it in 16 characters");
-    m.windowTitle = title.value;
-
-    Text windowClass = ReadText(s, "window_class", true);
-    CheckLength(windowClass.node, "[product] window_class", windowClass.value, 1, kMaxShortName,
-                "setup holds it in 16 characters");
-    m.windowClass = windowClass.value;
+    m.windowTitle = ReadSizedText(s, "window_title", true, 1, kMaxShortName, inSixteen).value;
+    m.windowClass = ReadSizedText(s, "window_class", true, 1, kMaxShortName, inSixteen).value;
 
     mainFile = ReadInteger(s, "main_file");
     launchFile = ReadInteger(s, "launch_file");
 
-    Text parameters = ReadText(s, "launch_parameters", false);
-    CheckLength(parameters.node, "[product] launch_parameters", parameters.value, 0, kMaxLaunchParameters,
-                "setup holds them in 256 characters");
-    m.launchParameters = parameters.value;
+    m.launchParameters =
+        ReadSizedText(s, "launch_parameters", false, 0, kMaxLaunchParameters, "setup holds them in 256 characters")
+            .value;
 
     if (const toml::node* list = Find(s, "obsolete_files", false)) {
         RequireType(s, "obsolete_files", *list, toml::node_type::array);
@@ -334,13 +334,8 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
     }
 
     // Both go into the Add/Remove Programs entry.
-    Text version = ReadText(s, "version", false);
-    CheckLength(version.node, "[product] version", version.value, 0, kMaxVersion, "setup holds it in 32 characters");
-    m.version = version.value;
-    Text publisher = ReadText(s, "publisher", false);
-    CheckLength(publisher.node, "[product] publisher", publisher.value, 0, kMaxRegistryText,
-                "setup holds it in 256 characters");
-    m.publisher = publisher.value;
+    m.version = ReadSizedText(s, "version", false, 0, kMaxVersion, "setup holds it in 32 characters").value;
+    m.publisher = ReadSizedText(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
 }
 
 // Returns the tables of the array of tables key ("file", "registry"); refuses anything else.
