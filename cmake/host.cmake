@@ -3,6 +3,27 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_compile_options(-Wall -Wextra)
+
+# ./test runs the native tests a second time in a tree built with these, so that
+# a stray read or write in the tools fails a test instead of passing by luck.
+option(WRENFIELD_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(WRENFIELD_SANITIZE)
+    set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${SANITIZE_FLAGS})
+    add_link_options(${SANITIZE_FLAGS})
+endif()
+
+# libFuzzer targets next to each tool (tools/*/fuzz), for bench/fuzz; clang only.
+# Everything is instrumented for coverage and built with the same sanitizers.
+option(WRENFIELD_FUZZ "Build the libFuzzer targets (needs CMAKE_CXX_COMPILER=clang++)" OFF)
+if(WRENFIELD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "WRENFIELD_FUZZ needs clang++ (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}")
+    endif()
+    set(FUZZ_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${FUZZ_SANITIZE_FLAGS} -fsanitize=fuzzer-no-link)
+    add_link_options(${FUZZ_SANITIZE_FLAGS})
+endif()
 # The Windows builds find the host tools (szdd, wrenfield-manifest) here.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
@@ -20,10 +41,14 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/manifest/CMakeLists.txt)
     add_subdirectory(tools/manifest)
 endif()
 
-# ./build itself, for a second product and for a refused manifest.
-add_test(NAME build.another_product COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/build_test.sh)
-set_tests_properties(build.another_product PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
-add_test(NAME build.is_reproducible COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/reproducible_test.sh)
-set_tests_properties(build.is_reproducible PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
-add_test(NAME build.signs_with_a_certificate COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/signing_test.sh)
-set_tests_properties(build.signs_with_a_certificate PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+# ./build itself: for a second product and a refused manifest, twice for the
+# same bytes, and signed. Not in the sanitized tree: they test the build, not
+# the tools' memory, and each runs full builds.
+if(NOT WRENFIELD_SANITIZE)
+    add_test(NAME build.another_product COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/build_test.sh)
+    set_tests_properties(build.another_product PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    add_test(NAME build.is_reproducible COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/reproducible_test.sh)
+    set_tests_properties(build.is_reproducible PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
+    add_test(NAME build.signs_with_a_certificate COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/signing_test.sh)
+    set_tests_properties(build.signs_with_a_certificate PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+endif()

@@ -21,6 +21,13 @@ build_host() {
     quiet cmake --build _build/host -j"$jobs"
 }
 
+# The host tools and their native tests again, with AddressSanitizer (leaks
+# included) and UBSan, for ./test to run the tests once more under them.
+build_host_sanitized() {
+    quiet cmake -S . -B _build/host-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWRENFIELD_SANITIZE=ON
+    quiet cmake --build _build/host-sanitize -j"$jobs"
+}
+
 # The Windows programs for an architecture $1 (i686 ships; x86_64 runs the
 # tests) in the build folder $2, for the product manifest $3; further
 # arguments go to cmake.

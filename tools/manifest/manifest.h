@@ -32,6 +32,11 @@ inline constexpr size_t kMaxInstalledName = kMaxPath - kMaxInstallFolder - 1;  /
 inline constexpr size_t kProgramsFolderBudget = 128;  // the Start-menu Programs folder
 inline constexpr std::string_view kLinkExtension = ".lnk";
 
+// Bounds on the manifest itself, far above what a product needs: the TOML parser
+// nests one table per part of a dotted key, recursively, and reads the whole file.
+inline constexpr size_t kMaxKeyParts = 64;
+inline constexpr size_t kMaxManifestSize = 1 << 20;  // bytes
+
 // Resource ids of the programs' own resources, which the payload must not take.
 inline constexpr uint16_t kReservedIds[] = {1, 117, 287, 288, 292};
 inline constexpr uint16_t kUninstallerId = 292;

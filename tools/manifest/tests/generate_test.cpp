@@ -319,6 +319,10 @@ TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {
     TempDir dir;
     const fs::path manifest = WriteTallowmere(dir);
     WriteText(dir.path() / "file", "not a folder");
+    // Sizes at the limit and one past it, away from the folder listed below.
+    TempDir sizes;
+    WriteText(sizes.path() / "limit.toml", std::string(kMaxManifestSize, '\n'));
+    WriteText(sizes.path() / "over.toml", std::string(kMaxManifestSize + 1, '\n'));
     struct {
         std::vector<std::string> args;
         int exitCode;
@@ -333,6 +337,11 @@ TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {
         {{"check", dir.path().string()}, 1, ": is a folder, not a manifest file"},
         {{"generate", manifest.string(), (dir.path() / "file").string()}, 1, "file: cannot create the folder"},
         {{"generate", manifest.string(), (dir.path() / "file" / "sub").string()}, 1, "sub: cannot create the folder"},
+        // a device would feed the reader without end
+        {{"check", "/dev/zero"}, 1, "/dev/zero: is not a regular file"},
+        {{"check", (sizes.path() / "limit.toml").string()}, 1, "limit.toml: has no [product] table"},
+        // 10
+        {{"check", (sizes.path() / "over.toml").string()}, 1, "over.toml: is larger than 1 MiB"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         RunResult r = RunProgram(dir, cases[i].args);
