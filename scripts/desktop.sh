@@ -53,8 +53,9 @@ desktop_start_xvfb() {
 }
 
 # Makes a fresh Wine prefix at $1 for the X11 driver: Wine's own fonts (Debian's
-# Wine does not find them by itself), and windows that draw their own title
-# bars, since no window manager runs on the Xvfb screen. Starts its server.
+# Wine does not find them by itself), and windows that Wine draws and places
+# itself, since no window manager runs on the Xvfb screen (a managed window
+# that closes waits 2 s for a manager that never answers). Starts its server.
 desktop_make_prefix() {
     export WINEPREFIX=$1 WINEARCH=$desktop_wine_arch WINELOADER=$desktop_loader
     export WINESERVER=/usr/lib/wine/wineserver WINEDEBUG=-all
@@ -66,6 +67,7 @@ desktop_make_prefix() {
     "$WINESERVER" -w
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
     quiet "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f
+    quiet "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
     "$WINESERVER" -w
     # Kept running between programs: a cold start costs seconds each time.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1

@@ -3,6 +3,7 @@
 // driver as the end-to-end tests, so that it presses buttons the way they do.
 //   drive install SETUP FOLDER        types FOLDER into the setup dialog, presses
 //                                     OK, waits for the end; prints the ms taken
+//                                     in all, and from OK to the end
 //   drive run COMMAND-LINE            starts the command line, waits for the
 //                                     end; prints the ms taken
 //   drive start COMMAND-LINE          starts the command line and leaves it running
@@ -64,6 +65,8 @@ int Install(const std::string& setup, const std::string& folder)
         return Fail("no setup dialog from " + setup);
     }
     driver::SetItemText(dialog, kFolderEdit, folder);
+    LARGE_INTEGER ok;
+    QueryPerformanceCounter(&ok);
     driver::Command(dialog, IDOK);
     // A message box on the way means the install did not go through.
     DWORD begin = GetTickCount();
@@ -83,10 +86,11 @@ int Install(const std::string& setup, const std::string& folder)
         }
     }
     double ms = Milliseconds(start);
+    double afterOk = Milliseconds(ok);
     DWORD code = driver::WaitExit(process);
     if (code != 0)
         return Fail("setup ended with " + std::to_string(code));
-    std::printf("%.1f\n", ms);
+    std::printf("%.1f %.1f\n", ms, afterOk);
     return 0;
 }
 
