@@ -4,10 +4,11 @@
 
 # Chooses the Wine and the build to run: 32-bit Wine with the programs as
 # shipped (i686) where this machine runs 32-bit Linux programs, else 64-bit
-# Wine with their x86_64 twins. Sets desktop_arch, desktop_wine_arch,
-# desktop_loader and desktop_mingw.
+# Wine with their x86_64 twins (WRENFIELD_WINE=64 chooses these anyway). Sets
+# desktop_arch, desktop_wine_arch, desktop_loader and desktop_mingw.
 desktop_choose_wine() {
-    if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    if [ "${WRENFIELD_WINE:-}" != 64 ] && [ -x /usr/lib/wine/wine ] &&
+       /usr/lib/wine/wine --version >/dev/null 2>&1; then
         desktop_arch=i686 desktop_wine_arch=win32 desktop_loader=/usr/lib/wine/wine
     else
         desktop_arch=x86_64 desktop_wine_arch=win64 desktop_loader=/usr/lib/wine/wine64
