@@ -60,6 +60,8 @@ desktop_start_xvfb() {
 desktop_make_prefix() {
     export WINEPREFIX=$1 WINEARCH=$desktop_wine_arch WINELOADER=$desktop_loader
     export WINESERVER=/usr/lib/wine/wineserver WINEDEBUG=-all
+    # From here on desktop_stop stops this prefix's server, even after a failure.
+    desktop_wineserver_started=1
     # No menu files in the Linux home for the shortcuts; no Mono or Gecko prompts.
     export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
     rm -rf "$WINEPREFIX"
@@ -72,7 +74,6 @@ desktop_make_prefix() {
     "$WINESERVER" -w
     # Kept running between programs: a cold start costs seconds each time.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    desktop_wineserver_started=1
 }
 
 # Runs a Windows program of the prefix, quietly.
