@@ -19,7 +19,7 @@ packages=(
 for group in "$@"; do
   case $group in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    desktop) packages+=(nsis xvfb xauth x11-apps xdotool imagemagick) ;;
+    desktop) packages+=(nsis xvfb xauth x11-apps xdotool imagemagick fonts-wine) ;;
     *) echo "scripts/deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
