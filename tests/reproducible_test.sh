@@ -2,7 +2,8 @@
 # Two builds of the sample, from two copies of this tree in different folders,
 # at different times and in different time zones, make the same bytes: the
 # same Setup.exe and Uninst.exe, whose sums ./build prints, stamped with the
-# date of the commit and free of the folders they were built in.
+# date of the commit (or SOURCE_DATE_EPOCH) and free of the folders they were
+# built in.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -41,10 +42,21 @@ cmp "$first/out/fernwickhold/Setup.exe" "$first/$built/Setup.exe" || fail "out/ 
 
 # The PE header's time stamp is the commit's date.
 epoch=$(git -C "$first" log -1 --format=%ct)
+stamp() {
+    local pe
+    pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+    od -An -tu4 -j$((pe + 8)) -N4 "$1" | tr -d ' '
+}
 for f in Setup.exe Uninst.exe; do
-    pe=$(od -An -tu4 -j60 -N4 "$first/$built/$f" | tr -d ' ')
-    stamp=$(od -An -tu4 -j$((pe + 8)) -N4 "$first/$built/$f" | tr -d ' ')
+    stamp=$(stamp "$first/$built/$f")
     [ "$stamp" = "$epoch" ] || fail "$f is stamped $stamp, not the commit's $epoch"
     ! grep -q -a -F "$work" "$first/$built/$f" || fail "$f holds the folder it was built in"
+done
+# SOURCE_DATE_EPOCH, when set, wins over the commit's date, and a change of it
+# stamps the programs anew in an existing build tree.
+(cd "$second" && SOURCE_DATE_EPOCH=1234567890 ./build) > "$work/third.log" 2>&1 ||
+    { cat "$work/third.log"; fail "the build with SOURCE_DATE_EPOCH"; }
+for f in Setup.exe Uninst.exe; do
+    [ "$(stamp "$second/$built/$f")" = 1234567890 ] || fail "$f is not stamped with SOURCE_DATE_EPOCH"
 done
 echo "two builds made the same bytes"
