@@ -4,25 +4,23 @@ include(GoogleTest)
 
 add_compile_options(-Wall -Wextra)
 
-# ./test runs the native tests a second time in a tree built with these, so that
-# a stray read or write in the tools fails a test instead of passing by luck.
+# ./test runs the native tests a second time in a tree built with the
+# sanitizers, so that a stray read or write in the tools fails a test instead of
+# passing by luck. The libFuzzer targets next to each tool (tools/*/fuzz, for
+# bench/fuzz; clang only) are built with them too, everything instrumented for
+# coverage.
 option(WRENFIELD_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-if(WRENFIELD_SANITIZE)
+option(WRENFIELD_FUZZ "Build the libFuzzer targets (needs CMAKE_CXX_COMPILER=clang++)" OFF)
+if(WRENFIELD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "WRENFIELD_FUZZ needs clang++ (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}")
+endif()
+if(WRENFIELD_SANITIZE OR WRENFIELD_FUZZ)
     set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${SANITIZE_FLAGS})
     add_link_options(${SANITIZE_FLAGS})
 endif()
-
-# libFuzzer targets next to each tool (tools/*/fuzz), for bench/fuzz; clang only.
-# Everything is instrumented for coverage and built with the same sanitizers.
-option(WRENFIELD_FUZZ "Build the libFuzzer targets (needs CMAKE_CXX_COMPILER=clang++)" OFF)
 if(WRENFIELD_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        message(FATAL_ERROR "WRENFIELD_FUZZ needs clang++ (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}")
-    endif()
-    set(FUZZ_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_compile_options(${FUZZ_SANITIZE_FLAGS} -fsanitize=fuzzer-no-link)
-    add_link_options(${FUZZ_SANITIZE_FLAGS})
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 # The Windows builds find the host tools (szdd, wrenfield-manifest) here.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -12,8 +12,9 @@ function(sign_programs setup certificate key server description)
         set(key "$ENV{WRENFIELD_SIGN_KEY}")
         set(server "$ENV{WRENFIELD_TIMESTAMP_SERVER}")
         foreach(file certificate key)
+            string(TOUPPER ${file} name)
             if(NOT IS_ABSOLUTE "${${file}}" OR NOT EXISTS "${${file}}" OR IS_DIRECTORY "${${file}}")
-                message(FATAL_ERROR "WRENFIELD_SIGN_${file} must name an existing file by its full path, "
+                message(FATAL_ERROR "WRENFIELD_SIGN_${name} must name an existing file by its full path, "
                                     "not '${${file}}'; set both WRENFIELD_SIGN_CERTIFICATE and WRENFIELD_SIGN_KEY")
             endif()
         endforeach()

@@ -35,18 +35,22 @@ double Milliseconds(const LARGE_INTEGER& start)
     return 1000.0 * (double)(now.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
 }
 
-// The first visible top-level window of the class that the process owns.
+// The first visible top-level window of the class that the process owns, now.
+HWND OwnWindow(const char* className, DWORD processId)
+{
+    for (HWND window : driver::FindWindows(className, nullptr, processId))
+        if (IsWindowVisible(window))
+            return window;
+    return NULL;
+}
+
 // Polls more often than the tests' driver: the wait is part of what is timed.
 HWND WaitForOwnWindow(const char* className, DWORD processId)
 {
     DWORD begin = GetTickCount();
     while (GetTickCount() - begin < driver::kWait) {
-        for (HWND window : driver::FindWindows(className, nullptr)) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == processId && IsWindowVisible(window))
-                return window;
-        }
+        if (HWND window = OwnWindow(className, processId))
+            return window;
         Sleep(2);
     }
     return NULL;
@@ -71,14 +75,10 @@ int Install(const std::string& setup, const std::string& folder)
     // A message box on the way means the install did not go through.
     DWORD begin = GetTickCount();
     while (WaitForSingleObject(process.handle, 20) != WAIT_OBJECT_0) {
-        for (HWND box : driver::FindWindows("#32770", nullptr)) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(box, &owner);
-            if (owner == process.id && IsWindowVisible(box)) {
-                std::string text = driver::MessageBoxText(box);
-                driver::Kill(process);
-                return Fail("setup asked: " + text);
-            }
+        if (HWND box = OwnWindow("#32770", process.id)) {
+            std::string text = driver::MessageBoxText(box);
+            driver::Kill(process);
+            return Fail("setup asked: " + text);
         }
         if (GetTickCount() - begin > driver::kWait) {
             driver::Kill(process);

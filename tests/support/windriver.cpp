@@ -99,9 +99,9 @@ std::vector<HWND> Find(const char* className, const char* title, DWORD processId
 
 }  // namespace
 
-std::vector<HWND> FindWindows(const char* className, const char* title)
+std::vector<HWND> FindWindows(const char* className, const char* title, DWORD processId)
 {
-    return Find(className, title, 0);
+    return Find(className, title, processId);
 }
 
 HWND WaitForWindow(const char* className, const char* title, DWORD processId, DWORD timeout)

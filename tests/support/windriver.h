@@ -31,8 +31,9 @@ void Kill(Process& process);
 // to the process id when it is not 0; waits up to timeout. Null on time-out.
 HWND WaitForWindow(const char* className, const char* title, DWORD processId = 0,
                    DWORD timeout = kWait);
-// Every top-level window of the class and title, at this moment.
-std::vector<HWND> FindWindows(const char* className, const char* title);
+// Every top-level window of the class and title, at this moment; of the
+// process id only when it is not 0.
+std::vector<HWND> FindWindows(const char* className, const char* title, DWORD processId = 0);
 // Waits until the window is gone.
 bool WaitGone(HWND window, DWORD timeout = kWait);
 

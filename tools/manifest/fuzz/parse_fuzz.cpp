@@ -55,7 +55,8 @@ bool Fits(std::string_view text, size_t min, size_t max) {
 void CheckAccepted(const Manifest& m) {
     bool ok = Fits(m.name, 1, kMaxProductName) && Fits(m.folder, 1, kMaxShortName) &&
               Fits(m.windowTitle, 1, kMaxShortName) && Fits(m.windowClass, 1, kMaxShortName) &&
-              Fits(m.launchParameters, 0, kMaxLaunchParameters) && !m.files.empty() && !m.registry.empty() &&
+              Fits(m.launchParameters, 0, kMaxLaunchParameters) && Fits(m.version, 0, kMaxVersion) &&
+              Fits(m.publisher, 0, kMaxRegistryText) && !m.files.empty() && !m.registry.empty() &&
               m.mainFile >= 0 && size_t(m.mainFile) < m.files.size() && m.launchFile >= -1 &&
               m.launchFile < int(m.files.size());
     for (const std::string& name : m.obsoleteFiles) ok = ok && Fits(name, 1, kMaxInstalledName);
