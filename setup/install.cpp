@@ -161,6 +161,9 @@ void PrepareFolders()
     if (ProgramGroupDir[0] != '\0')
         RemoveFolderTree(ProgramGroupDir);
     CreateFolder(InstallDir);
+    // A log left by an earlier install may hold rows this one does not write
+    // (or rows that someone added): the uninstaller trusts every row.
+    DeleteFileA(UninstallLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
     if (ProgramGroupDir[0] != '\0') {
         CreateFolder(ProgramGroupDir);

@@ -1,8 +1,5 @@
-// The uninstaller, its Add/Remove Programs entry and shortcut, and the start
-// of the installed product.
+// The uninstaller, its Add/Remove Programs entry and shortcut.
 #include "setup.h"
-
-#include <shellapi.h>
 
 #include "paths.h"
 #include "resources.h"
@@ -90,16 +87,4 @@ void RegisterUninstaller()
     wsprintfA(title, "Uninstall %s", Description.productName);
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
-}
-
-void LaunchProduct()
-{
-    if (Description.launchFileIndex < 0)
-        return;
-    Sleep(200);
-    char path[PathSize];
-    ZeroMemory(path, sizeof path);
-    if (!JoinPath(path, InstallDir, Description.files.fileName[Description.launchFileIndex]))
-        return;
-    ShellExecuteA(NULL, "open", path, Description.launchParameters, NULL, SW_SHOWNORMAL);
 }

@@ -61,4 +61,7 @@ void WriteRegistryString(HKEY root, const char* keyPath, const char* valueName, 
 void WriteRegistryDword(HKEY root, const char* keyPath, const char* valueName, DWORD number);
 DWORD InstalledPayloadKiB();          // the payload files in InstallDir, rounded up
 void RegisterUninstaller();
+// The product is started through the desktop's shell where one answers
+// (StartThroughShell), else directly.
+BOOL StartThroughShell(const char* path, const char* parameters);
 void LaunchProduct();

@@ -10,6 +10,7 @@
 #include "windriver.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 using fixtures::Exists;
 using fixtures::ReadFileText;
@@ -95,6 +96,24 @@ void CloseStartedProduct()
     HWND window = driver::WaitForWindow("Fernwickhold", "Fernwickhold");
     EXPECT_NE(nullptr, window) << "the product was not started";
     machine::CloseWindows("Fernwickhold", "Fernwickhold");
+}
+
+// The executable name of the process that started process id, in lower case.
+std::string ParentImageName(DWORD id)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == id)
+            parent = entry.th32ParentProcessID;
+    std::string name;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (parent != 0 && entry.th32ProcessID == parent)
+            name = CharLowerA(entry.szExeFile);
+    CloseHandle(snapshot);
+    return name;
 }
 
 // Installs product into folder (the proposal when folder is empty); returns
@@ -279,7 +298,12 @@ TEST_F(Installation, InstallsTheSampleProductCompletely)
         // Started once, with "/s".
         ASSERT_NE(nullptr, driver::WaitForWindow("Fernwickhold", "Fernwickhold"))
             << "the product was not started";
-        EXPECT_EQ(1u, driver::FindWindows("Fernwickhold", "Fernwickhold").size());
+        std::vector<HWND> started = driver::FindWindows("Fernwickhold", "Fernwickhold");
+        ASSERT_EQ(1u, started.size());
+        // Started by the desktop's shell, not as a child of the elevated setup.
+        DWORD productId = 0;
+        GetWindowThreadProcessId(started[0], &productId);
+        EXPECT_EQ("explorer.exe", ParentImageName(productId));
         machine::RegistryValue line =
             machine::ReadValue(HKEY_CURRENT_USER, "Software\\Fernwickhold", "LastCommandLine");
         EXPECT_EQ(std::string("/s") + '\0', line.data);
@@ -449,7 +473,14 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     WriteFileText(Join(dir, "Register.txt"), "obsolete");
     WriteFileText(Join(dir, "Readme.txt"), "obsolete");
     WriteFileText(Join(dir, "Fernwickhold.chm"), "an older help file");
-    WritePrivateProfileStringA("Folders.del", "Path2", "stale", Join(dir, "Uninst.ini").c_str());
+    // Rows the new install does not write: kept, the next uninstall would act on them.
+    std::string log = Join(dir, "Uninst.ini");
+    WritePrivateProfileStringA("Folders.del", "Path2", "stale", log.c_str());
+    WritePrivateProfileStringA("Folders.del", "Path3", "C:\\users", log.c_str());
+    WritePrivateProfileStringA("Folders.del", "Nuke3", "yes", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "Value1", "stale", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "Key4", "HKLM", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "SubKey4", "Software\\Stale", log.c_str());
 
     Install(kFernwickhold, dir);
     EXPECT_FALSE(Exists(group + "\\extra.txt"));
@@ -457,7 +488,7 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     EXPECT_FALSE(Exists(Join(dir, "Register.txt")));
     EXPECT_FALSE(Exists(Join(dir, "Readme.txt")));
     ExpectSameFile(ProductBinary("Fernwickhold.chm"), Join(dir, "Fernwickhold.chm"));
-    ExpectLog(ExpectedSampleLog(dir), Join(dir, "Uninst.ini"));
+    ExpectLog(ExpectedSampleLog(dir), log);
     ExpectString(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Fernwickhold", "UninstallString",
                  "\"" + Join(dir, "Uninst.exe") + "\" " + Join(dir, "Uninst.ini"));
 }
