@@ -42,12 +42,23 @@ target_include_directories(uninstall_lib PUBLIC uninstall)
 target_compile_options(uninstall_lib PRIVATE ${RUNTIME_FLAGS})
 target_link_libraries(uninstall_lib PUBLIC package_lib shell32 advapi32)
 
+# The application manifest ships without its comments and indentation: they
+# tell Windows nothing and cost both programs a file sector.
+file(READ ${CMAKE_SOURCE_DIR}/resources/program.manifest manifest_text)
+string(REGEX REPLACE "<!--[^>]*-->" "" manifest_text "${manifest_text}")
+string(REGEX REPLACE ">[ \t\r\n]+" ">" manifest_text "${manifest_text}")
+string(REGEX REPLACE "[ \t\r\n]+" " " manifest_text "${manifest_text}")
+set(COMPACT_MANIFEST_DIR ${CMAKE_BINARY_DIR}/manifest)
+file(CONFIGURE OUTPUT ${COMPACT_MANIFEST_DIR}/compact.manifest CONTENT "${manifest_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/resources/program.manifest)
+
 # The resource scripts embed these files; CMake does not see that by itself.
 set_source_files_properties(resources/setup.rc resources/uninstall.rc PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/setup.ico;${CMAKE_SOURCE_DIR}/resources/program.manifest")
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/setup.ico;${COMPACT_MANIFEST_DIR}/compact.manifest")
 
 add_executable(Uninst WIN32 uninstall/main.cpp ${RUNTIME_ENTRY} resources/uninstall.rc)
-target_include_directories(Uninst PRIVATE resources)
+target_include_directories(Uninst PRIVATE resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
 target_link_options(Uninst PRIVATE ${RUNTIME_LINK})
 target_link_libraries(Uninst PRIVATE uninstall_lib)
