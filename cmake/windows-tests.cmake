@@ -62,12 +62,22 @@ add_executable(uninstall_tests tests/win/uninstall_test.cpp)
 target_link_libraries(uninstall_tests PRIVATE uninstall_lib test_support gtest_main)
 target_link_options(uninstall_tests PRIVATE -static)
 
+# Links to folders, made on the Linux side; the race's attacker is a Linux
+# program, built with the host's compiler.
+find_program(HOST_C_COMPILER NAMES cc gcc REQUIRED)
+set(SWAP_WATCHER ${CMAKE_BINARY_DIR}/swap-watcher)
+add_custom_command(OUTPUT ${SWAP_WATCHER}
+    COMMAND ${HOST_C_COMPILER} -O2 -Wall -o ${SWAP_WATCHER}
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/swap_watcher.c
+    DEPENDS tests/win/swap_watcher.c)
+add_custom_target(swap_watcher ALL DEPENDS ${SWAP_WATCHER})
 add_executable(link_tests tests/win/link_test.cpp)
-target_link_libraries(link_tests PRIVATE package_lib test_support gtest_main)
+target_link_libraries(link_tests PRIVATE uninstall_lib test_support gtest_main)
 target_link_options(link_tests PRIVATE -static)
+add_dependencies(link_tests swap_watcher)
 add_test(NAME RemoveFolderTree.Links
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/with-links.sh
-                 ${CMAKE_BINARY_DIR}/wine-run $<TARGET_FILE:link_tests>)
+                 ${CMAKE_BINARY_DIR}/wine-run $<TARGET_FILE:link_tests> ${SWAP_WATCHER})
 set_tests_properties(RemoveFolderTree.Links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
 # Yes to the restart question, in a prefix of its own.

@@ -67,83 +67,100 @@ void CreateDirectoryChain(const char* path)
     }
 }
 
-// TRUE for a junction or symbolic link, which must go without its target.
-static BOOL IsLink(DWORD attributes)
+// TRUE when attributes name a folder that is not a junction or symbolic link
+// (INVALID_FILE_ATTRIBUTES has every bit set, the link bit too).
+static BOOL IsPlainFolder(DWORD attributes)
 {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+           FILE_ATTRIBUTE_DIRECTORY;
 }
 
-// Removes the content of folder, depth first, then folder itself.
-static void RemoveTreeBelow(const char* folder)
+// Opens folder (no trailing backslash) for the walk, or INVALID_HANDLE_VALUE
+// when it is missing, not a folder, or a link, which is never entered.
+// Read access (a handle for attributes alone does not count in the sharing
+// check) without delete sharing: on Windows the folder then cannot be renamed
+// or replaced by a link until the handle is closed, so its path keeps naming
+// the folder that was checked.
+static HANDLE OpenPlainFolder(const char* folder)
 {
-    char pattern[PathSize];
-    char entryPath[PathSize];
+    BY_HANDLE_FILE_INFORMATION info;
+    ZeroMemory(&info, sizeof info);
+    HANDLE held = CreateFileA(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (held == INVALID_HANDLE_VALUE)
+        return held;
+    GetFileInformationByHandle(held, &info);
+    // Wine opens the target of a Linux symbolic link even so, and the handle
+    // shows a plain folder; the name still shows the link.
+    if (IsPlainFolder(info.dwFileAttributes) && IsPlainFolder(GetFileAttributesA(folder)))
+        return held;
+    CloseHandle(held);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Deletes the files in folder (no trailing backslash); with tree, also
+// removes its sub-folders depth first, skips names that begin with a full
+// stop, and at last removes folder itself. A folder that fails the check of
+// OpenPlainFolder is never listed: with tree it is removed as a link.
+static void Clear(const char* folder, BOOL tree)
+{
+    char entryPath[PathSize];  // first the search pattern
     WIN32_FIND_DATAA entry;
-    ZeroMemory(pattern, sizeof pattern);
     ZeroMemory(entryPath, sizeof entryPath);
     ZeroMemory(&entry, sizeof entry);
 
-    if (!JoinPath(pattern, folder, "*.*"))
-        return;  // nothing below can be named, so the folder cannot go either
-
-    HANDLE search = FindFirstFileA(pattern, &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (entry.cFileName[0] == '.')
-                continue;
-            if (!JoinPath(entryPath, folder, entry.cFileName))
-                continue;
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileA(entryPath);
-            else if (IsLink(entry.dwFileAttributes))
-                RemoveDirectoryA(entryPath);
-            else
-                RemoveTreeBelow(entryPath);
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
+    HANDLE held = OpenPlainFolder(folder);
+    if (held != INVALID_HANDLE_VALUE) {
+        HANDLE search = INVALID_HANDLE_VALUE;
+        // A pattern that does not fit leaves the folder unlisted, not cut.
+        if (JoinPath(entryPath, folder, "*.*"))
+            search = FindFirstFileA(entryPath, &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                BOOL isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                if ((tree ? entry.cFileName[0] == '.' : isFolder) ||
+                    !JoinPath(entryPath, folder, entry.cFileName))
+                    continue;
+                if (isFolder)
+                    Clear(entryPath, TRUE);
+                else
+                    DeleteFileA(entryPath);
+            } while (FindNextFileA(search, &entry));
+            FindClose(search);
+        }
+        // Closed only now: the folder cannot be removed while it is held.
+        CloseHandle(held);
     }
-    RemoveDirectoryA(folder);
+    if (tree)
+        RemoveDirectoryA(folder);
+}
+
+// Clear on a copy of folder without its trailing backslashes: Wine looks
+// through a link named with one. A drive root keeps its own; an empty folder
+// would name the current drive's root.
+static void ClearNamed(const char* folder, BOOL tree)
+{
+    char own[PathSize];
+    ZeroMemory(own, sizeof own);
+    int length = PathLength(folder);
+    if (length >= PathSize)
+        return;
+    CopyMemory(own, folder, length);
+    while (length > 0 && own[length - 1] == '\\' && !(length > 1 && own[length - 2] == ':'))
+        own[--length] = '\0';
+    if (length > 0)
+        Clear(own, tree);
 }
 
 void RemoveFolderTree(const char* folder)
 {
-    // Joined by the rules, an empty folder would name the current drive's root.
-    if (folder[0] == '\0')
-        return;
-    DWORD attributes = GetFileAttributesA(folder);
-    if (attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes)) {
-        RemoveDirectoryA(folder);
-        return;
-    }
-    RemoveTreeBelow(folder);
+    ClearNamed(folder, TRUE);
 }
 
 void RemoveFolderFiles(const char* folder)
 {
-    char pattern[PathSize];
-    char entryPath[PathSize];
-    WIN32_FIND_DATAA entry;
-    ZeroMemory(pattern, sizeof pattern);
-    ZeroMemory(entryPath, sizeof entryPath);
-    ZeroMemory(&entry, sizeof entry);
-
-    int folderLength = PathLength(folder);
-    if (folderLength == 0 || folderLength + 3 > PathSize - 1)
-        return;
-    wsprintfA(pattern, "%s*.*", folder);
-
-    HANDLE search = FindFirstFileA(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        if (folderLength + PathLength(entry.cFileName) > PathSize - 1)
-            continue;
-        wsprintfA(entryPath, "%s%s", folder, entry.cFileName);
-        DeleteFileA(entryPath);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
+    ClearNamed(folder, FALSE);
 }
 
 BOOL IsFileInUse(const char* path)

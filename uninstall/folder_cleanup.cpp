@@ -29,9 +29,6 @@ void FolderCleanup()
         // that holds far more than one product is never removed.
         if (CheckFolder(path) != FolderAllowed)
             continue;
-        // A path that cannot take its backslash is skipped, never cut.
-        if (!AppendBackslash(path))
-            continue;
         ReadEntry(NukeKey, n, mode);
         if (lstrcmpiA(mode, "yes") == 0)
             RemoveFolderTree(path);

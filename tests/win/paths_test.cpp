@@ -207,15 +207,60 @@ TEST(RemoveFolderFiles, DoesNothingForAnEmptyFolderText)
     EXPECT_TRUE(Exists(scratch / "keep.txt"));
 }
 
-TEST(RemoveFolderFiles, RefusesAPatternThatDoesNotFit)
+// The wide API with "\\?\" makes folders and files whose paths the ANSI
+// API's creation functions refuse (CreateDirectoryA stops at 248 characters).
+std::wstring Long(const std::string& path)
 {
-    // A folder of 257 characters plus "*.*" is 260: one too many.
-    char folder[PathSize] = {};
-    std::string text = "C:\\" + Repeat('a', 253) + "\\";
-    ASSERT_EQ(257u, text.size());
-    memcpy(folder, text.c_str(), text.size());
-    RemoveFolderFiles(folder);  // must neither overrun nor list anything
-    SUCCEED();
+    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+}
+
+struct FitCase {
+    bool tree;
+    size_t folderLength;
+    size_t nameLength;
+    bool removed;
+};
+
+TEST(RemoveFolderFiles, TouchesNothingWhosePatternOrPathDoesNotFit)
+{
+    // Wine's ANSI functions take 260 characters, one more than the helpers
+    // allow: each refused row would be carried out if the bound were off.
+    const FitCase cases[] = {
+        {false, 255, 1, true},  // "\*.*" makes 259 characters
+        {false, 256, 1, false},
+        {false, 250, 8, true},  // the file's path is 259 characters
+        {false, 250, 9, false},
+        {true, 255, 1, true},  // 5
+        {true, 256, 1, false},
+        {true, 250, 8, true},
+        {true, 250, 9, false},
+    };
+    ScratchFolder scratch("fit");
+    int row = 0;
+    for (const FitCase& c : cases) {
+        row++;
+        std::string base = scratch / std::to_string(row) + "\\";
+        ASSERT_LT(base.size() + 2, c.folderLength) << "row " << row << ": the temporary folder is too long";
+        std::string folder = base + Repeat('d', c.folderLength - base.size());
+        std::string file = folder + "\\" + Repeat('n', c.nameLength);
+        CreateDirectoryA(base.c_str(), NULL);
+        ASSERT_TRUE(CreateDirectoryW(Long(folder).c_str(), NULL)) << "row " << row;
+        HANDLE created = CreateFileW(Long(file).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, created) << "row " << row;
+        CloseHandle(created);
+
+        if (c.tree)
+            RemoveFolderTree(folder.c_str());
+        else
+            RemoveFolderFiles((folder + "\\").c_str());
+
+        bool fileLeft = GetFileAttributesW(Long(file).c_str()) != INVALID_FILE_ATTRIBUTES;
+        bool folderLeft = GetFileAttributesW(Long(folder).c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(!c.removed, fileLeft) << "row " << row;
+        EXPECT_EQ(!(c.removed && c.tree), folderLeft) << "row " << row;
+        DeleteFileW(Long(file).c_str());
+        RemoveDirectoryW(Long(folder).c_str());
+    }
 }
 
 TEST(IsFileInUse, CountsEveryFailedExclusiveOpenAsInUse)
