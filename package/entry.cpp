@@ -12,9 +12,9 @@ extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup()
     // system folder only: never from beside the program (a Downloads folder,
     // the temporary folder) nor from the current folder. Where the call is
     // missing (Windows 7 without its update), at least not the current folder.
-    SetDefaultDllDirectoriesFunction restrict = (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(
+    SetDefaultDllDirectoriesFunction setDirectories = (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(
         GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
-    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32))
+    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
         SetDllDirectoryA("");
 
     STARTUPINFOA startup;
