@@ -1,12 +1,19 @@
 # Windows tests: GoogleTest cross-compiled, run under Wine through wine-run.
+# A 64-bit prefix for both builds: the 32-bit programs run there as nearly
+# every user runs them, under WoW64 (Program Files (x86), the registry's
+# 32-bit view). The 64-bit loader hands 32-bit programs to the 32-bit one.
+# WINE_ARCH=win32 runs a 32-bit build in a 32-bit prefix instead.
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(WINE_ARCH win64)
+set(WINE_ARCH win64 CACHE STRING "The tests' Wine prefix: win64, or win32 for a 32-bit build")
+set_property(CACHE WINE_ARCH PROPERTY STRINGS win64 win32)
+if(WINE_ARCH STREQUAL "win64")
     set(WINE_LOADER /usr/lib/wine/wine64)
-else()
-    set(WINE_ARCH win32)
+elseif(WINE_ARCH STREQUAL "win32" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(WINE_LOADER /usr/lib/wine/wine)
+else()
+    message(FATAL_ERROR "WINE_ARCH ${WINE_ARCH} cannot run ${CMAKE_SYSTEM_PROCESSOR} programs")
 endif()
+# Debian's script: the 64-bit server where it is installed, which serves both.
 set(WINE_SERVER /usr/lib/wine/wineserver)
 configure_file(cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -49,6 +56,7 @@ add_executable(win_tests
     tests/win/package_resources_test.cpp
     tests/win/shipped_setup_test.cpp
     tests/win/startup_test.cpp
+    tests/win/imports_test.cpp
     tests/win/package_test.rc)
 target_include_directories(win_tests PRIVATE ${FIXTURE_DIR})
 target_compile_definitions(win_tests PRIVATE
@@ -98,6 +106,19 @@ target_link_libraries(e2e_tests PRIVATE test_support gtest_main)
 target_link_options(e2e_tests PRIVATE -static)
 add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup Uninst)
 target_link_libraries(e2e_tests PRIVATE ole32 uuid shell32)
+
+# A library that leaves a marker file wherever it is loaded, planted under
+# common names beside the programs; and a program that loads any name from
+# its own folder, to show that such a library does run there.
+add_library(planted_marker MODULE tests/planting/marker.c)
+set_target_properties(planted_marker PROPERTIES PREFIX "" OUTPUT_NAME marker)
+target_link_options(planted_marker PRIVATE -static)
+add_executable(planting_probe tests/planting/probe.c)
+target_link_options(planting_probe PRIVATE -static)
+add_dependencies(e2e_tests planted_marker planting_probe)
+target_compile_definitions(e2e_tests PRIVATE
+    WRENFIELD_MARKER_DLL="$<TARGET_FILE:planted_marker>"
+    WRENFIELD_PLANTING_PROBE="$<TARGET_FILE:planting_probe>")
 
 # Two more products for the end-to-end tests.
 add_setup_program(TinkerboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/tinkerbox/product.toml)

@@ -4,8 +4,19 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int showCommand);
 
+typedef BOOL(WINAPI* SetDefaultDllDirectoriesFunction)(DWORD);
+
 extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup()
 {
+    // Libraries loaded from here on, ours and the system's own, come from the
+    // system folder only: never from beside the program (a Downloads folder,
+    // the temporary folder) nor from the current folder. Where the call is
+    // missing (Windows 7 without its update), at least not the current folder.
+    SetDefaultDllDirectoriesFunction setDirectories = (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(
+        GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
+    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryA("");
+
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;

@@ -44,6 +44,17 @@ struct Product {
     std::string group() const { return machine::ProgramsFolder() + "\\" + name; }
 };
 
+// The folder that setup proposes for the sample: under Program Files as the
+// program sees it, which for a 32-bit program on 64-bit Windows (WoW64, as
+// nearly every user runs the setup program) is "Program Files (x86)". The
+// test program has the bitness of the setup program it drives.
+std::string ProposedFolder()
+{
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    return wow64 ? "C:\\Program Files (x86)\\Fernwickhold" : "C:\\Program Files\\Fernwickhold";
+}
+
 const Product kFernwickhold = {"Fernwickhold", fixtures::FromLinuxPath(WRENFIELD_SETUP)};
 const Product kTinkerbox = {"Tinkerbox", fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP)};
 const Product kBrokenbox = {"Brokenbox", fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP)};
@@ -159,7 +170,7 @@ protected:
             machine::DeleteKeyTree(HKEY_CURRENT_USER, std::string("Software\\") + product->name);
         }
         machine::DeleteValue(HKEY_CURRENT_USER, kRunKey, "Fernwickhold");
-        fixtures::RemoveTree("C:\\Program Files\\Fernwickhold");
+        fixtures::RemoveTree(ProposedFolder());
     }
 
     std::vector<std::string> folders_;
@@ -261,7 +272,7 @@ TEST_F(Installation, InstallsTheSampleProductCompletely)
         std::string typed;   // empty: the proposal, under Program Files
         std::string remove;  // what the test removes afterwards
     } cases[] = {
-        {"", "C:\\Program Files\\Fernwickhold"},
+        {"", ProposedFolder()},
         {"C:\\Fern Wick Apps\\Fern hold", "C:\\Fern Wick Apps"},
         {"C:\\FernTrail\\", "C:\\FernTrail"},
     };
@@ -270,6 +281,8 @@ TEST_F(Installation, InstallsTheSampleProductCompletely)
         Folder(c.remove);
         std::vector<std::string> staging = machine::StagingFiles();
         std::string dir = Install(kFernwickhold, c.typed, true);
+        if (c.typed.empty())
+            EXPECT_EQ(ProposedFolder(), dir);
         std::string log = Join(dir, "Uninst.ini");
         ExpectLog(ExpectedSampleLog(dir), log);
 

@@ -1,0 +1,170 @@
+// The libraries that the programs import, read from their files: Windows
+// resolves these before the first line of the program runs, looking beside
+// the program first for any name that is not one of its KnownDLLs. So every
+// import must be a KnownDLL (always taken from the system folder) or the
+// Common Controls, which the application manifest redirects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+const char* const kAllowed[] = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
+    "oleaut32.dll", "comdlg32.dll", "shlwapi.dll", "msvcrt.dll",
+    "comctl32.dll",  // Common Controls 6 through the manifest
+};
+
+bool Allowed(const std::string& name)
+{
+    for (const char* allowed : kAllowed)
+        if (_stricmp(allowed, name.c_str()) == 0)
+            return true;
+    return false;
+}
+
+// A PE file read whole, and its import directories walked by hand: what the
+// loader reads, with no library of the platform in between.
+class PeFile {
+public:
+    explicit PeFile(const std::string& bytes) : bytes_(bytes) {}
+
+    // The names of the imported libraries, load-time and delay-loaded, in
+    // file order; a message in problem() when the file is malformed.
+    std::vector<std::string> Imports()
+    {
+        std::vector<std::string> names;
+        const IMAGE_DOS_HEADER* dos = At<IMAGE_DOS_HEADER>(0);
+        if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE)
+            return Fail("no DOS header"), names;
+        DWORD nt = dos->e_lfanew;
+        const IMAGE_FILE_HEADER* file = At<IMAGE_FILE_HEADER>(nt + 4);
+        const WORD* magic = At<WORD>(nt + 4 + sizeof(IMAGE_FILE_HEADER));
+        if (!At<DWORD>(nt) || *At<DWORD>(nt) != IMAGE_NT_SIGNATURE || !file || !magic)
+            return Fail("no PE header"), names;
+        const IMAGE_DATA_DIRECTORY* directories = NULL;
+        DWORD count = 0;
+        if (*magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+            const IMAGE_OPTIONAL_HEADER32* optional = At<IMAGE_OPTIONAL_HEADER32>(nt + 4 + sizeof *file);
+            if (optional) {
+                directories = optional->DataDirectory;
+                count = optional->NumberOfRvaAndSizes;
+            }
+        } else if (*magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+            const IMAGE_OPTIONAL_HEADER64* optional = At<IMAGE_OPTIONAL_HEADER64>(nt + 4 + sizeof *file);
+            if (optional) {
+                directories = optional->DataDirectory;
+                count = optional->NumberOfRvaAndSizes;
+            }
+        }
+        if (!directories)
+            return Fail("no optional header"), names;
+        sections_ = nt + 4 + sizeof *file + file->SizeOfOptionalHeader;
+        sectionCount_ = file->NumberOfSections;
+
+        if (count > IMAGE_DIRECTORY_ENTRY_IMPORT && directories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) {
+            DWORD offset = Offset(directories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
+            if (!offset)
+                return Fail("import directory outside the sections"), names;
+            for (;; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+                const IMAGE_IMPORT_DESCRIPTOR* entry = At<IMAGE_IMPORT_DESCRIPTOR>(offset);
+                if (!entry)
+                    return Fail("import directory runs off the file"), names;
+                if (entry->Name == 0)
+                    break;
+                names.push_back(Text(entry->Name));
+            }
+        }
+        if (count > IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT &&
+            directories[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress) {
+            DWORD offset = Offset(directories[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress);
+            if (!offset)
+                return Fail("delay import directory outside the sections"), names;
+            for (;; offset += sizeof(IMAGE_DELAYLOAD_DESCRIPTOR)) {
+                const IMAGE_DELAYLOAD_DESCRIPTOR* entry = At<IMAGE_DELAYLOAD_DESCRIPTOR>(offset);
+                if (!entry)
+                    return Fail("delay import directory runs off the file"), names;
+                if (entry->DllNameRVA == 0)
+                    break;
+                names.push_back(Text(entry->DllNameRVA));
+            }
+        }
+        return names;
+    }
+    const std::string& problem() const { return problem_; }
+
+private:
+    template <typename T>
+    const T* At(DWORD offset) const
+    {
+        if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T))
+            return NULL;
+        return (const T*)(bytes_.data() + offset);
+    }
+    // The file offset of a relative virtual address, 0 when no section holds it.
+    DWORD Offset(DWORD rva) const
+    {
+        for (WORD i = 0; i < sectionCount_; i++) {
+            const IMAGE_SECTION_HEADER* section = At<IMAGE_SECTION_HEADER>(sections_ + i * sizeof(IMAGE_SECTION_HEADER));
+            if (!section)
+                return 0;
+            DWORD size = std::max(section->Misc.VirtualSize, section->SizeOfRawData);
+            if (rva >= section->VirtualAddress && rva - section->VirtualAddress < size)
+                return section->PointerToRawData + (rva - section->VirtualAddress);
+        }
+        return 0;
+    }
+    std::string Text(DWORD rva)
+    {
+        DWORD offset = Offset(rva);
+        std::string text;
+        while (offset && offset < bytes_.size() && bytes_[offset] && text.size() < 256)
+            text += bytes_[offset++];
+        if (text.empty())
+            Fail("an import names no library");
+        return text;
+    }
+    void Fail(const char* what)
+    {
+        if (problem_.empty())
+            problem_ = what;
+    }
+
+    const std::string& bytes_;
+    DWORD sections_ = 0;
+    WORD sectionCount_ = 0;
+    std::string problem_;
+};
+
+TEST(ImportedLibraries, AreKnownDllsOrTheManifestsCommonControls)
+{
+    struct {
+        const char* what;
+        const char* linuxPath;
+    } programs[] = {
+        {"the shipped Setup.exe", WRENFIELD_SHIPPED_SETUP},
+        {"the shipped Uninst.exe", WRENFIELD_SHIPPED_UNINST},
+        {"the tested Setup.exe", WRENFIELD_SETUP},
+        {"the tested Uninst.exe", WRENFIELD_UNINST},
+    };
+    int row = 0;
+    for (const auto& program : programs) {
+        row++;
+        ASSERT_NE('\0', program.linuxPath[0]) << "row " << row << ": " << program.what << " was not configured";
+        std::string bytes = fixtures::ReadFileText(fixtures::FromLinuxPath(program.linuxPath));
+        ASSERT_FALSE(bytes.empty()) << "row " << row << ": cannot read " << program.linuxPath;
+        PeFile file(bytes);
+        std::vector<std::string> imports = file.Imports();
+        EXPECT_EQ("", file.problem()) << "row " << row << ": " << program.what;
+        EXPECT_FALSE(imports.empty()) << "row " << row << ": " << program.what << " imports nothing";
+        for (const std::string& name : imports)
+            EXPECT_TRUE(Allowed(name)) << "row " << row << ": " << program.what << " imports " << name
+                                       << ", which Windows would look for beside the program first";
+    }
+}
+
+}  // namespace
