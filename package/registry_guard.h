@@ -20,11 +20,14 @@ enum RegistryRoot {
 };
 
 // True when key below root (a RegistryRoot) holds what Windows or other
-// programs keep there: a root or one of its top keys, Software\Microsoft down
-// to any ...\CurrentVersion and its direct children, Software\Classes with its
-// file types and other keys that are not a program's "Name.Name" class,
-// Software\Clients, anything under SYSTEM but a service's own key, and
-// everything of HKCC (a view into SYSTEM). Wow6432Node and Policies parts
-// count as absent and HKU's first part as the user, so that mirrors and other
-// spellings of these keys are refused too.
+// programs keep there: a root or one of its top keys; Software\Microsoft and
+// the two levels below it (Windows\CurrentVersion), and the children of any
+// Software\Microsoft\*\CurrentVersion (Run, Uninstall, App Paths ...);
+// Software\Classes and the keys in it that are not a program's own
+// "Program.Component" class (file types, CLSID, *, txtfile); Software\Clients
+// and its kinds; anything under SYSTEM but a service's own key; the second
+// level of every other top key (Control Panel\Desktop); and all of HKCC (a
+// view into SYSTEM). Parts named Wow6432Node or Policies count as absent and
+// HKU's first part as the user, so that mirrors and other spellings of these
+// keys are refused too.
 bool IsSharedKey(int root, const char* key);
