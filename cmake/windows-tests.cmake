@@ -88,6 +88,15 @@ add_test(NAME RemoveFolderTree.Links
                  ${CMAKE_BINARY_DIR}/wine-run $<TARGET_FILE:link_tests> ${SWAP_WATCHER})
 set_tests_properties(RemoveFolderTree.Links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
+# The folder guard on links to the prefix's own folders.
+add_executable(guard_link_tests tests/win/guard_link_test.cpp)
+target_link_libraries(guard_link_tests PRIVATE uninstall_lib test_support gtest_main)
+target_link_options(guard_link_tests PRIVATE -static)
+add_test(NAME CheckFolder.Links
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/with-guard-links.sh
+                 ${CMAKE_BINARY_DIR}/wine-run $<TARGET_FILE:guard_link_tests>)
+set_tests_properties(CheckFolder.Links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+
 # Yes to the restart question, in a prefix of its own.
 add_executable(restart_tests tests/restart/restart_test.cpp)
 target_link_libraries(restart_tests PRIVATE test_support gtest_main)

@@ -28,7 +28,8 @@ if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
 endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
 
-add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp package/startup.cpp)
+add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
+    package/registry_guard.cpp package/startup.cpp)
 target_include_directories(package_lib PUBLIC package)
 target_link_libraries(package_lib PUBLIC lz32 shell32)
 target_compile_options(package_lib PRIVATE ${RUNTIME_FLAGS})

@@ -9,11 +9,16 @@
 enum FolderVerdict {
     FolderAllowed,
     FolderEmpty,       // no text at all
-    FolderNotFull,     // not "X:\..." nor "\\server\share\..."
-    FolderRoot,        // a drive root or share root
-    FolderShared,      // the Windows, Program Files, profile, Desktop,
-                       // Documents or Start-menu Programs folder, a folder
-                       // above one of them, or one inside the Windows folder
+    FolderNotFull,     // not "X:\..." nor "\\server\share\...": also a
+                       // device or raw form ("\\.\", "\\?\"), an
+                       // administrative share ("\\host\C$") or a stream
+    FolderRoot,        // a drive root or share root, or a link to one
+    FolderShared,      // a folder of Windows or of all programs or users
+                       // (Windows, Program Files, Common Files, ProgramData,
+                       // the profiles, Public, AppData, Temp, Desktop,
+                       // Documents, Start menu ...), a folder above one of
+                       // them, one inside the Windows folder, or a link to
+                       // any of these
 };
 
 FolderVerdict CheckFolder(const char* path);

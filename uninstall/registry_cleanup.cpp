@@ -1,9 +1,12 @@
 // Registry cleanup: the keys and values that the log's "Registry.del" names.
+#include "registry_guard.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
 
+// Mnemonics fit five characters: the table is a tenth of its size with
+// 256-character fields, and the uninstaller is at its size budget.
 static const struct {
-    char mnemonic[256];
+    char mnemonic[5];
     HKEY key;
 } RootKeyTable[] = {
     {"HKCR", HKEY_CLASSES_ROOT},     {"HKCU", HKEY_CURRENT_USER}, {"HKLM", HKEY_LOCAL_MACHINE},
@@ -91,9 +94,11 @@ void RegistryCleanup()
             continue;
         if (ReadEntry(ValueKey, n, valueName) >= 255)
             continue;
+        // A value goes alone; a key shared with Windows or other programs
+        // never goes with all it holds, whatever the log says.
         if (valueName[0] != '\0')
             DeleteKeyValue(root, subKey, valueName);
-        else
+        else if (!IsSharedKey((int)((ULONG_PTR)root & 7), subKey))
             DeleteKeyTree(root, subKey);
     }
 }

@@ -421,50 +421,130 @@ TEST_F(Installation, AReadOnlyMainFileCountsAsRunning)
     EXPECT_EQ("old", ReadFileText(Join(dir, "Fernwickhold.exe")));
 }
 
+// The folder above path (which may end with a backslash).
+std::string Parent(std::string path)
+{
+    if (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    return path.substr(0, path.rfind('\\'));
+}
+
+// An environment variable, or fallback where it is not set.
+std::string Environment(const char* name, const char* fallback)
+{
+    char value[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : fallback;
+}
+
+// The refusals of a typed folder, each with its own text and only OK.
+enum Refusal { NotValid, Empty, NotFull, Root, TooLong, Shared };
+
+std::string RefusalText(Refusal refusal, const std::string& folder)
+{
+    switch (refusal) {
+    case NotValid:
+        return "The directory you entered is not a valid name.";
+    case Empty:
+        return "Please enter the directory you wish to install this program in.";
+    case NotFull:
+        return "Please enter a full path, beginning with a drive (such as C:\\) or a network share "
+               "(such as \\\\server\\share\\).";
+    case Root:
+        return "Setup cannot install into the root of a drive or network share. Please choose a "
+               "directory of its own for this program.";
+    case TooLong:
+        return "The directory you entered is too long. Please choose one of at most 118 characters.";
+    case Shared:
+        return "Setup cannot install into " + folder +
+               ": it holds much more than this program, and uninstalling would remove it with "
+               "everything in it. Please choose a directory of its own for this program.";
+    }
+    return "";
+}
+
 TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
 {
-    std::string profile = machine::SpecialFolder(CSIDL_PROFILE);
-    const std::string refused[] = {
-        "C:\\Fern|hold",  // the seven characters: its own message
-        "",
-        "Fernwickhold",
-        "C:Fernwickhold",
-        "C:\\",  // 5
-        "\\\\server\\share",
-        "\\\\server\\share\\",
-        "C:\\" + std::string(116, 'f'),  // 119 characters
-        "C:\\windows",
-        "C:\\windows\\system32",  // 10
-        "C:\\Program Files",
-        "C:\\Program Files\\",
-        "C:\\Program Files\\..",
-        profile.substr(0, profile.rfind('\\')),  // above the profile
-        profile,  // 15
-        machine::SpecialFolder(CSIDL_DESKTOPDIRECTORY),
-        machine::SpecialFolder(CSIDL_PERSONAL),
-        machine::ProgramsFolder(),
-        "c:\\PROGRAM FILES",
+    using machine::SpecialFolder;
+    std::string profile = SpecialFolder(CSIDL_PROFILE);
+    // Not made: setup would install there if it took the folder.
+    const std::string otherProfile = Folder(Parent(profile) + "\\wrf-other-user");
+    const struct {
+        std::string folder;
+        Refusal refusal;
+    } refused[] = {
+        {"C:\\Fern|hold", NotValid},  // the seven characters: its own message
+        {"", Empty},
+        {"Fernwickhold", NotFull},
+        {"C:Fernwickhold", NotFull},
+        {"C:\\", Root},  // 5
+        {"\\\\server\\share", Root},
+        {"\\\\server\\share\\", Root},
+        {"C:\\" + std::string(116, 'f'), TooLong},  // 119 characters
+        {"C:\\windows", Shared},
+        {"C:\\windows\\system32", Shared},  // 10
+        {"C:\\Program Files", Shared},
+        {"C:\\Program Files\\", Shared},
+        {"C:\\Program Files\\..", Root},
+        {Parent(profile), Shared},  // the profiles' folder
+        {profile, Shared},  // 15
+        {SpecialFolder(CSIDL_DESKTOPDIRECTORY), Shared},
+        {SpecialFolder(CSIDL_PERSONAL), Shared},
+        {machine::ProgramsFolder(), Shared},
+        {"c:\\PROGRAM FILES", Shared},
+        // Device and raw forms, administrative shares and streams reach
+        // folders that names cannot be compared with. (Wine has no
+        // administrative shares; on Windows these are C:\windows.)
+        {"\\\\.\\C:\\windows", NotFull},  // 20
+        {"\\\\?\\C:\\windows", NotValid},
+        {"\\\\?\\UNC\\localhost\\C$\\windows", NotValid},
+        {"\\\\localhost\\C$\\windows", NotFull},
+        {"\\\\localhost\\ADMIN$", NotFull},
+        {"C:\\windows::$INDEX_ALLOCATION", NotFull},  // 25
+        // The folders of all programs and all users
+        {SpecialFolder(CSIDL_COMMON_APPDATA), Shared},
+        {SpecialFolder(CSIDL_PROGRAM_FILES_COMMON), Shared},
+        {SpecialFolder(CSIDL_PROGRAM_FILES_COMMONX86), Shared},
+        {Parent(SpecialFolder(CSIDL_COMMON_DOCUMENTS)), Shared},  // Public
+        {otherProfile, Shared},  // 30
+        {machine::TempFolder(), Shared},
+        {Parent(machine::TempFolder()), Shared},
+        {SpecialFolder(CSIDL_APPDATA), Shared},
+        {SpecialFolder(CSIDL_LOCAL_APPDATA), Shared},
+        {SpecialFolder(CSIDL_FONTS), Shared},  // 35
+        {SpecialFolder(CSIDL_STARTUP), Shared},
+        {SpecialFolder(CSIDL_MYPICTURES), Shared},
+        // The 64-bit Program Files, which a 32-bit setup on 64-bit Windows
+        // learns only from its environment.
+        {Environment("ProgramW6432", "C:\\Program Files"), Shared},
+        {Environment("CommonProgramW6432", "C:\\Program Files\\Common Files"), Shared},
     };
     SetupRun setup(kFernwickhold);
     ASSERT_NE(nullptr, setup.dialog());
     int row = 0;
-    for (const std::string& folder : refused) {
+    for (const auto& r : refused) {
         row++;
+        const std::string& folder = r.folder;
+        if (folder.empty() && r.refusal != Empty) {
+            ADD_FAILURE() << "row " << row << ": the platform has no such folder";
+            continue;
+        }
         setup.Type(folder);
         setup.PressOk();
         HWND box = setup.WaitForBox();
         ASSERT_NE(nullptr, box) << "row " << row << ": no refusal for " << folder;
-        std::string text = driver::MessageBoxText(box);
-        if (row == 1)
-            EXPECT_EQ("The directory you entered is not a valid name.", text);
-        else
-            EXPECT_FALSE(text.empty()) << "row " << row;
+        // The exact text: the question about a folder holding other data
+        // would take an OK press too, and answer No.
+        EXPECT_EQ(RefusalText(r.refusal, folder), driver::MessageBoxText(box)) << "row " << row;
         driver::Command(box, IDOK);
         ASSERT_TRUE(driver::WaitGone(box)) << "row " << row;
         EXPECT_TRUE(IsWindow(setup.dialog())) << "row " << row;
         EXPECT_EQ(folder, setup.typed()) << "row " << row;
         EXPECT_FALSE(Exists(kFernwickhold.group())) << "row " << row;
+        if (!folder.empty())
+            EXPECT_FALSE(Exists(Join(folder, "Uninst.ini"))) << "row " << row << ": " << folder;
     }
+    EXPECT_FALSE(Exists(otherProfile));
     EXPECT_FALSE(Exists("C:\\" + std::string(116, 'f')));
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Fernwickhold"));
 

@@ -11,6 +11,9 @@
 #include "machine.h"
 #include "windriver.h"
 
+#include <sddl.h>
+#include <shlobj.h>
+
 using fixtures::Exists;
 
 namespace {
@@ -176,6 +179,118 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
     driver::WaitExit(reboot, 120000);
     for (const std::string& copy : copies)
         EXPECT_FALSE(Exists(copy)) << copy << " survived the restart";
+}
+
+// The current user's security id as text: HKCU's name under HKU.
+std::string UserSid()
+{
+    std::string sid;
+    HANDLE token = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return sid;
+    DWORD buffer[128] = {};
+    DWORD size = 0;
+    char* text = NULL;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidA(((TOKEN_USER*)buffer)->User.Sid, &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+TEST_F(Uninstallation, AHandEditedLogNeverReachesSharedKeysOrFolders)
+{
+    const std::string sid = UserSid();
+    ASSERT_FALSE(sid.empty()) << "no security id for HKU";
+    // Keys of Windows and other programs, each holding a value of the test's own.
+    const char* kCanary = "WrenfieldCanary";
+    const struct {
+        HKEY root;
+        std::string key;
+    } keys[] = {
+        {HKEY_CURRENT_USER, "Control Panel"},
+        {HKEY_CURRENT_USER, kRunKey},
+        {HKEY_USERS, std::string(".DEFAULT\\") + kRunKey},
+        {HKEY_CURRENT_USER, "Software\\Classes"},
+        {HKEY_CURRENT_USER, "Software\\Classes\\.wrftest"},
+        {HKEY_CLASSES_ROOT, ".wrftest"},
+    };
+    bool existed[sizeof keys / sizeof keys[0]];
+    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; i++) {
+        existed[i] = machine::KeyExists(keys[i].root, keys[i].key);
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(keys[i].root, keys[i].key.c_str(), 0, NULL, 0,
+                                                 KEY_ALL_ACCESS, NULL, &key, NULL))
+            << keys[i].key;
+        RegSetValueExA(key, kCanary, 0, REG_SZ, (const BYTE*)"1", 2);
+        RegCloseKey(key);
+    }
+    // The rows that name them whole, however spelt, after the three of setup.
+    const struct {
+        const char* root;
+        std::string key;
+    } rows[] = {
+        {"HKCU", "Control Panel"},
+        {"hkcu", "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run"},
+        {"HKCU", std::string(kRunKey) + "\\"},
+        {"HKU", sid + "\\" + kRunKey},
+        {"HKU", std::string(".DEFAULT\\") + kRunKey},
+        {"HKCU", "Software\\Classes"},
+        {"HKCU", "Software\\Classes\\.wrftest"},
+        {"HKCR", ".wrftest"},
+    };
+    int n = 3;
+    for (const auto& row : rows) {
+        n++;
+        WritePrivateProfileStringA("Registry.del", ("Key" + std::to_string(n)).c_str(), row.root, log_.c_str());
+        WritePrivateProfileStringA("Registry.del", ("SubKey" + std::to_string(n)).c_str(), row.key.c_str(),
+                                   log_.c_str());
+    }
+    // And two shared folders after the two of setup, each with a canary file.
+    const std::string windows = machine::SpecialFolder(CSIDL_WINDOWS);
+    const std::string programData = machine::SpecialFolder(CSIDL_COMMON_APPDATA);
+    const std::string canaries[] = {windows + "\\wrf-canary.txt", programData + "\\wrf-canary.txt"};
+    for (const std::string& canary : canaries)
+        fixtures::WriteFileText(canary, "c");
+    WritePrivateProfileStringA("Folders.del", "Path3", ("\\\\.\\" + windows).c_str(), log_.c_str());
+    WritePrivateProfileStringA("Folders.del", "Nuke3", "no", log_.c_str());
+    WritePrivateProfileStringA("Folders.del", "Path4", programData.c_str(), log_.c_str());
+    WritePrivateProfileStringA("Folders.del", "Nuke4", "no", log_.c_str());
+
+    driver::Process phaseOne = driver::Start(uninstaller_, log_);
+    HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
+    ASSERT_NE(nullptr, box) << "no confirmation";
+    driver::Command(box, IDYES);
+    EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+    box = driver::WaitForMessageBox(kCaption);
+    ASSERT_NE(nullptr, box) << "no restart question from phase 2";
+    DWORD phaseTwoId = 0;
+    GetWindowThreadProcessId(box, &phaseTwoId);
+    driver::Process phaseTwo;
+    phaseTwo.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, phaseTwoId);
+    driver::Command(box, IDNO);
+    EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+
+    // The product's own keys and folder went; everything shared stayed.
+    EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Fernwickhold"));
+    EXPECT_FALSE(machine::ReadValue(HKEY_CURRENT_USER, kRunKey, "Fernwickhold").present);
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+    EXPECT_FALSE(Exists(dir_));
+    EXPECT_TRUE(machine::ReadValue(HKEY_CURRENT_USER, kRunKey, "WrenfieldOther").present);
+    for (const auto& key : keys)
+        EXPECT_TRUE(machine::ReadValue(key.root, key.key, kCanary).present) << key.key;
+    // Deepest first: a key the test made may hold another.
+    for (size_t i = sizeof keys / sizeof keys[0]; i-- > 0;) {
+        machine::DeleteValue(keys[i].root, keys[i].key, kCanary);
+        if (!existed[i])
+            machine::DeleteKeyTree(keys[i].root, keys[i].key);
+    }
+    for (const std::string& canary : canaries) {
+        EXPECT_TRUE(Exists(canary)) << canary;
+        DeleteFileA(canary.c_str());
+    }
 }
 
 TEST_F(Uninstallation, WaitsForTheRunningProductAndCancelChangesNothing)

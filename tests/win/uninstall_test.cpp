@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "folder_guard.h"
 #include "machine.h"
 #include "uninstall.h"
 
@@ -250,33 +251,89 @@ TEST_F(FolderCleanupTest, GoesOnPastAMissingFolderAndStopsAtAnEmptyPath)
     EXPECT_TRUE(Exists(after + "\\sub")) << "an empty Path1 must end the walk";
 }
 
+// The folder above path (which may end with a backslash).
+std::string Parent(std::string path)
+{
+    if (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    return path.substr(0, path.rfind('\\'));
+}
+
+// An environment variable, or fallback where it is not set.
+std::string Environment(const char* name, const char* fallback)
+{
+    char value[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : fallback;
+}
+
 TEST_F(FolderCleanupTest, NeverRemovesAFolderThatHoldsMoreThanTheProduct)
 {
-    // Each refused folder gets a canary file that a removal would take.
-    std::string profile = machine::SpecialFolder(CSIDL_PROFILE);
-    const std::string refused[] = {
-        "relative\\folder", "C:\\", "C:\\windows", "C:\\Program Files", "C:\\users",
-        profile, machine::SpecialFolder(CSIDL_DESKTOPDIRECTORY), machine::SpecialFolder(CSIDL_PERSONAL), machine::ProgramsFolder(),
-        "C:\\Program Files\\..\\",
+    using machine::SpecialFolder;
+    std::string profile = SpecialFolder(CSIDL_PROFILE);
+    std::string otherProfile = Parent(profile) + "\\wrf-other-user";
+    CreateDirectoryA(otherProfile.c_str(), NULL);
+    CreateDirectoryA((scratch_ / "relative").c_str(), NULL);
+    CreateDirectoryA((scratch_ / "relative\\folder").c_str(), NULL);
+    // Each row names a folder in the log, with Nuke=no: a removal would take
+    // the canary file in the folder that the name reaches.
+    const struct {
+        std::string path;
+        std::string reaches;  // empty: path itself
+    } refused[] = {
+        {"relative\\folder", scratch_ / "relative\\folder"},
+        {"C:\\", ""},
+        {"C:\\windows", ""},
+        {"C:\\Program Files", ""},
+        {"C:\\users", ""},  // 5
+        {profile, ""},
+        {SpecialFolder(CSIDL_DESKTOPDIRECTORY), ""},
+        {SpecialFolder(CSIDL_PERSONAL), ""},
+        {machine::ProgramsFolder(), ""},
+        {"C:\\Program Files\\..\\", "C:\\"},  // 10
+        // Device and raw forms, administrative shares and streams. Wine has
+        // no administrative shares, so there only the guard's verdict shows.
+        {"\\\\.\\C:\\windows", "C:\\windows"},
+        {"\\\\?\\C:\\windows", "C:\\windows"},
+        {"\\\\?\\UNC\\localhost\\C$\\windows", "C:\\windows"},
+        {"\\\\localhost\\C$\\windows", "C:\\windows"},
+        {"\\\\.\\C:\\windows\\system32", "C:\\windows\\system32"},  // 15
+        {"C:\\windows::$INDEX_ALLOCATION", "C:\\windows"},
+        // The folders of all programs and all users
+        {SpecialFolder(CSIDL_COMMON_APPDATA), ""},
+        {SpecialFolder(CSIDL_PROGRAM_FILES_COMMON), ""},
+        {SpecialFolder(CSIDL_PROGRAM_FILES_COMMONX86), ""},
+        {Parent(SpecialFolder(CSIDL_COMMON_DOCUMENTS)), ""},  // 20: Public
+        {otherProfile, ""},
+        {machine::TempFolder(), ""},
+        {Parent(machine::TempFolder()), ""},
+        {SpecialFolder(CSIDL_APPDATA), ""},
+        {SpecialFolder(CSIDL_LOCAL_APPDATA), ""},  // 25
+        {SpecialFolder(CSIDL_FONTS), ""},
+        {SpecialFolder(CSIDL_SYSTEM), ""},
+        {SpecialFolder(CSIDL_STARTUP), ""},
+        // The 64-bit Program Files, which a 32-bit uninstaller on 64-bit
+        // Windows learns only from its environment.
+        {Environment("ProgramW6432", "C:\\Program Files"), ""},
+        {Environment("CommonProgramW6432", "C:\\Program Files\\Common Files"), ""},  // 30
     };
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    SetCurrentDirectoryA(scratch_.path().c_str());
     int row = 0;
-    for (const std::string& folder : refused) {
+    for (const auto& r : refused) {
         row++;
-        std::string canary = (folder == "relative\\folder" ? scratch_.path() : folder) +
-                             (folder.back() == '\\' ? "" : "\\") + "wrf-canary.txt";
-        char previous[MAX_PATH] = {};
-        GetCurrentDirectoryA(sizeof previous, previous);
-        SetCurrentDirectoryA(scratch_.path().c_str());
-        CreateDirectoryA((scratch_ / "relative").c_str(), NULL);
-        CreateDirectoryA((scratch_ / "relative\\folder").c_str(), NULL);
-        if (folder == "relative\\folder")
-            canary = scratch_ / "relative\\folder\\wrf-canary.txt";
+        std::string folder = r.reaches.empty() ? r.path : r.reaches;
+        std::string canary = folder + (folder.back() == '\\' ? "" : "\\") + "wrf-canary.txt";
         WriteFileText(canary, "c");
-        Run("Path1=" + folder + "\r\nNuke1=no\r\n");
-        SetCurrentDirectoryA(previous);
-        EXPECT_TRUE(Exists(canary)) << "row " << row << ": " << folder;
+        EXPECT_TRUE(Exists(canary)) << "row " << row << ": no canary in " << folder;
+        EXPECT_NE(FolderAllowed, CheckFolder(r.path.c_str())) << "row " << row << ": " << r.path;
+        Run("Path1=" + r.path + "\r\nNuke1=no\r\n");
+        EXPECT_TRUE(Exists(canary)) << "row " << row << ": " << r.path;
         DeleteFileA(canary.c_str());
     }
+    SetCurrentDirectoryA(previous);
+    RemoveDirectoryA(otherProfile.c_str());
 }
 
 // The WinInit.Ini edit on files the test prepares.

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <map>
 
+#include "registry_guard.h"
+
 namespace wrenfield::manifest {
 namespace {
 
@@ -437,7 +439,8 @@ RegistryRow ReadRegistryRow(const toml::table& table) {
     RegistryRow row;
 
     Text root = ReadText(s, "root", true);
-    if (std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), root.value) == std::end(kRegistryRoots)) {
+    const auto known = std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), root.value);
+    if (known == std::end(kRegistryRoots)) {
         Refuse(root.node, "[[registry]] root " + Show(root.value) +
                               " is not one of HKCR, HKCU, HKLM, HKU, HKPD, HKCC, HDD (written exactly so)");
     }
@@ -451,6 +454,13 @@ RegistryRow ReadRegistryRow(const toml::table& table) {
     CheckLength(value.node, "[[registry]] value", value.value, 0, kMaxRegistryText,
                 "the programs hold it in 256 characters");
     row.value = value.value;
+
+    // The uninstaller skips such a row; a build that names one is a mistake.
+    if (row.value.empty() && IsSharedKey(int(known - std::begin(kRegistryRoots)), row.key.c_str())) {
+        Refuse(key.node, "[[registry]] key " + Show(row.key) + " under " + row.root +
+                             " is shared with Windows or other programs: the uninstaller never removes it with "
+                             "all its sub-keys (name the product's own key, or one value with 'value')");
+    }
     return row;
 }
 

@@ -7,7 +7,8 @@
 //                 launch_file (required); launch_parameters, obsolete_files,
 //                 version, publisher (optional)
 //   [[file]]      id, source or built, name (required); shortcut (optional)
-//   [[registry]]  root, key (required); value (optional; empty: the whole key)
+//   [[registry]]  root, key (required); value (optional; empty: the whole key,
+//                 which must not be one shared with Windows or other programs)
 //   [signing]     certificate, key (required); timestamp_server (optional)
 #pragma once
 

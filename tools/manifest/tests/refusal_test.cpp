@@ -107,6 +107,9 @@ struct Case {
     bool withCMakeLists = true;
 };
 
+const std::string kQuillKey = R"(key = 'Software\Quillmere')";  // the first registry row's key and value
+const std::string kQuillValue = R"(value = "Settings")";
+
 const std::string kName2 = R"(name = 'docs\Notes.txt')";  // the second row's installed name
 
 std::vector<Case> Cases() {
@@ -328,6 +331,29 @@ std::vector<Case> Cases() {
         {Signed(kCertificate + kKey + "timestamp_server = \"ftp://timestamp.example\"\n"),
          "is not an http:// or https:// address", 42},
         {Signed(kCertificate + kKey + "password = \"secret\"\n"), "[signing] has an unknown key 'password'", 42},
+        // keys of Windows and other programs: never removed whole, but one value may go
+        {Edited({{kQuillKey, R"(key = 'Software\Microsoft\Windows\CurrentVersion\Run')"}, {kQuillValue, ""}}),
+         R"([[registry]] key "Software\Microsoft\Windows\CurrentVersion\Run" under HKCU is shared with Windows or other programs: the uninstaller never removes it with all its sub-keys)",
+         32},
+        {Edited({{kQuillKey, R"(key = 'Software\Microsoft\Windows\CurrentVersion\Run')"}}), nullptr, 0},
+        {Edited({{kQuillKey, "key = 'Software'"}, {kQuillValue, ""}}), R"(key "Software" under HKCU is shared)", 32},
+        // 140
+        {Edited({{R"(root = "HKCU")", R"(root = "HKCR")"}, {kQuillKey, "key = '.quill'"}, {kQuillValue, ""}}),
+         R"(key ".quill" under HKCR is shared)", 32},
+        {Edited({{R"(root = "HKCU")", R"(root = "HKU")"}, {kQuillKey, R"(key = '.DEFAULT\Software\Microsoft')"}, {kQuillValue, ""}}),
+         R"(key ".DEFAULT\Software\Microsoft" under HKU is shared)", 32},
+        {Edited({{R"(root = "HKCU")", R"(root = "HKLM")"},
+                 {kQuillKey, R"(key = 'SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall')"},
+                 {kQuillValue, ""}}),
+         "under HKLM is shared", 32},
+        {Edited({{R"(root = "HKCU")", R"(root = "HKLM")"}, {kQuillKey, R"(key = 'SYSTEM\ControlSet001\Services')"}, {kQuillValue, ""}}),
+         R"(key "SYSTEM\ControlSet001\Services" under HKLM is shared)", 32},
+        {Edited({{kQuillKey, R"(key = 'Software\Classes\.quill')"}, {kQuillValue, R"(value = "")"}}),
+         R"(key "Software\Classes\.quill" under HKCU is shared)", 32},
+        // 145
+        {Edited({{R"(root = "HKCU")", R"(root = "HKCR")"}, {kQuillKey, "key = 'Quill.Document'"}, {kQuillValue, ""}}), nullptr, 0},
+        {Edited({{R"(root = "HKCU")", R"(root = "HKLM")"}, {kQuillKey, R"(key = 'SYSTEM\CurrentControlSet\Services\Quill')"}, {kQuillValue, ""}}),
+         nullptr, 0},
     };
 }
 
