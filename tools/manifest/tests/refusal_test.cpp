@@ -328,6 +328,10 @@ std::vector<Case> Cases() {
         {Signed(kCertificate + kKey + "timestamp_server = \"ftp://timestamp.example\"\n"),
          "is not an http:// or https:// address", 42},
         {Signed(kCertificate + kKey + "password = \"secret\"\n"), "[signing] has an unknown key 'password'", 42},
+        // the folder of a payload name: setup makes a fresh name beside the file in it
+        {Edited({{kName2, Literal("name", Chars(126, 'd') + "\\" + Chars(12, 'n'))}}), nullptr, 0},
+        {Edited({{kName2, Literal("name", Chars(127, 'd') + "\\n.txt")}}),
+         "lies in a folder of 127 characters; at most 126 fit", 22},
     };
 }
 

@@ -1,0 +1,62 @@
+// Payload deployment through DeployFile, against the real platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "machine.h"
+#include "resources.h"
+#include "setup.h"
+
+using fixtures::ReadFileText;
+using fixtures::ScratchFolder;
+
+namespace {
+
+enum { FixtureFilesId = 1001 };  // tests/win/package_test.rc
+
+// Every "osf" name in the temporary folder, files and folders.
+std::vector<std::string> OsfEntries()
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((machine::TempFolder() + "osf*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            names.push_back(entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
+{
+    ScratchFolder scratch("deploy");
+    // The longest install folder setup accepts (118 characters) and the
+    // longest name the manifest accepts (139) in its deepest folder (126):
+    // the fresh name is made in a folder of 245 characters.
+    std::string dir = scratch.path() + "\\";
+    dir += std::string(118 - dir.size(), 'i');
+    const std::string folder = std::string(62, 'd') + "\\" + std::string(63, 'e');
+    const std::string name = folder + "\\deepest1.txt";
+    ASSERT_EQ(139u, name.size());
+    ASSERT_EQ(118u, dir.size());
+    lstrcpyA(InstallDir, dir.c_str());
+
+    DWORD count = 0;
+    const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
+    ASSERT_NE(nullptr, bytes);
+    std::vector<std::string> before = OsfEntries();
+    EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
+    std::string target = dir + "\\" + name;
+    ASSERT_EQ(258u, target.size());
+    EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
+    EXPECT_EQ(before, OsfEntries()) << "a staging file or folder was left behind";
+    ZeroMemory(InstallDir, sizeof InstallDir);
+}
+
+}  // namespace
