@@ -93,7 +93,7 @@ BOOL ExpandFile(const char* target, HANDLE source)
         CloseHandle(source);
     }
     if (targetFile != INVALID_HANDLE_VALUE) {
-        size = GetFileSize(targetFile, NULL);
+        size = SetFilePointer(targetFile, 0, NULL, FILE_END);
         CloseHandle(targetFile);
     }
     // LZ32 reports a truncated source as success with a shorter count: only

@@ -101,8 +101,9 @@ HMODULE LoadSystemLibrary(const char* name)
 {
     HMODULE module = LoadLibraryExA(name, NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Windows without the search flags (before KB2533623) refuses them
-    // outright; the full path names the same file there.
-    if (module == NULL && GetLastError() == ERROR_INVALID_PARAMETER) {
+    // outright; the full path names the same file there, and nothing else
+    // anywhere.
+    if (module == NULL) {
         char path[PathSize];
         ZeroMemory(path, sizeof path);
         UINT length = GetSystemDirectoryA(path, sizeof path);

@@ -108,11 +108,13 @@ void RemoveSelf()
     MoveFileAtRestart(modulePath, NULL);
     DeleteFileA(ActiveLogPath);
     // Then the folder of the copy, removed after it (the platform removes
-    // only an empty folder; WinInit.Ini removes no folders at all). A path
-    // without a backslash is cut to nothing, which names no folder.
+    // only an empty folder; WinInit.Ini removes no folders at all); only a
+    // folder that phase 1 made, named "osf....tmp": a copy started anywhere
+    // else, such as the temporary folder itself, leaves its folder alone.
     int length = PathLength(modulePath);
     while (length > 0 && modulePath[--length] != '\\')
         ;
     modulePath[length] = '\0';
-    MoveFileExA(modulePath, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (length > 4 && lstrcmpiA(modulePath + length - 4, ".tmp") == 0)
+        MoveFileExA(modulePath, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
