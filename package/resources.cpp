@@ -97,6 +97,7 @@ BOOL ExpandFile(const char* target, HANDLE source)
         CloseHandle(targetFile);
     }
     // LZ32 reports a truncated source as success with a shorter count: only
-    // the size the header promises, found in the written file, proves the copy complete.
+    // the size the header promises, found in the written file, proves the
+    // copy complete.
     return copied >= 0 && (DWORD)copied == promised && size == promised;
 }

@@ -65,17 +65,17 @@ static const ProtectedDescriptor Protected = {
 static_assert(sizeof(Ace1) == 20 && sizeof(Ace2) == 24 && AclSize == 76,
               "the descriptor must have the platform's layout");
 
-const SECURITY_ATTRIBUTES ProtectedFolderAttributes = {sizeof(SECURITY_ATTRIBUTES), (void*)&Protected,
-                                                 FALSE};
+const SECURITY_ATTRIBUTES ProtectedFolderAttributes = {sizeof(SECURITY_ATTRIBUTES),
+                                                       (void*)&Protected, FALSE};
 
 BOOL ProtectFolder(const char* folder)
 {
-    // The list is set first, so that the folder never belongs to
-    // Administrators while users may still change it. The platform carries
-    // the inherited entries down and replaces those of what lies below.
-    BOOL set = SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT,
-                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                     NULL, NULL, (PACL)&Protected.acl, NULL) == ERROR_SUCCESS;
+    // The platform carries the list's inheritable entries down, in place of
+    // those that what lies below inherited. The owner is set on its own:
+    // where it cannot change (on a share, say), the list still does.
+    SECURITY_INFORMATION list = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+    BOOL set = SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT, list, NULL, NULL,
+                                     (PACL)&Protected.acl, NULL) == ERROR_SUCCESS;
     SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
                           (PSID)&Protected.administrators.sid, NULL, NULL, NULL);
     return set;

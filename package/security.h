@@ -5,9 +5,10 @@
 
 #include <windows.h>
 
-// Creates a folder with a protected access list, as Program Files has:
-// SYSTEM and Administrators full control, Users read and execute, carried
-// down to all that is made in it. For CreateDirectoryA and friends.
+// Attributes that give a new folder a protected access list, as Program
+// Files has: SYSTEM and Administrators full control, Users read and execute,
+// carried down to all that is made in it; nothing of its parent's list. The
+// owner is left to the creator (Administrators, for an elevated program).
 extern const SECURITY_ATTRIBUTES ProtectedFolderAttributes;
 
 // Gives an existing folder the same access list, carried down to what it

@@ -95,7 +95,8 @@ int RunSetup(HINSTANCE instance, int showCommand)
         return 0;
     // Found out before anything changes: without LZ32 nothing can be installed.
     if (!LoadExpansionLibrary()) {
-        MessageBoxA(NULL, "Setup cannot run: lz32.dll could not be loaded from the Windows system folder.",
+        MessageBoxA(NULL,
+                    "Setup cannot run: lz32.dll could not be loaded from the Windows system folder.",
                     Caption, MB_OK | MB_ICONERROR);
         return 1;
     }

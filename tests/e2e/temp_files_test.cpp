@@ -37,31 +37,47 @@ private:
     std::string old_;
 };
 
+// Wine's per-program settings for programs named Setup.exe.
+const char kSetupSettings[] = "Software\\Wine\\AppDefaults\\Setup.exe";
+
 class TemporaryFiles : public ::testing::Test {
 protected:
-    void SetUp() override { CleanUp(); }
-    void TearDown() override { CleanUp(); }
+    void SetUp() override
+    {
+        settingsExisted_ = machine::KeyExists(HKEY_CURRENT_USER, kSetupSettings);
+        CleanUp();
+    }
+    void TearDown() override
+    {
+        CleanUp();
+        if (!settingsExisted_)
+            machine::DeleteKeyTree(HKEY_CURRENT_USER, kSetupSettings);
+    }
     void CleanUp()
     {
         machine::CloseWindows("Fernwickhold", "Fernwickhold");
         fixtures::RemoveTree(dir_);
+        fixtures::RemoveTree(longTemp_);
         fixtures::RemoveTree(machine::ProgramsFolder() + "\\Fernwickhold");
         machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, kArpKey);
         machine::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Fernwickhold");
         machine::DeleteValue(HKEY_CURRENT_USER, kRunKey, "Fernwickhold");
     }
     const std::string dir_ = "C:\\FernTemp";
+    // A temporary folder of 150 characters.
+    const std::string longTemp_ = machine::TempFolder() + "wrf-long-" +
+                                  std::string(150 - machine::TempFolder().size() - 9, 't');
+    bool settingsExisted_ = false;
 };
 
 TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140Characters)
 {
     // LZOpenFile refused every staged file once the temporary folder had 117
     // characters or more.
-    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations");
-    const std::string longTemp =
-        machine::TempFolder() + "wrf-long-" + std::string(150 - machine::TempFolder().size() - 9, 't');
+    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey,
+                                         "PendingFileRenameOperations");
+    const std::string& longTemp = longTemp_;
     ASSERT_EQ(150u, longTemp.size());
-    fixtures::RemoveTree(longTemp);
     ASSERT_TRUE(CreateDirectoryA(longTemp.c_str(), NULL));
     {
         SavedVariable tmp("TMP", longTemp);
@@ -111,7 +127,6 @@ TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140C
         EXPECT_FALSE(Exists(dir_));
         EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
     }
-    fixtures::RemoveTree(longTemp);
 }
 
 TEST_F(TemporaryFiles, SetupWithoutLz32SaysSoAndEndsBeforeChangingAnything)
@@ -119,13 +134,12 @@ TEST_F(TemporaryFiles, SetupWithoutLz32SaysSoAndEndsBeforeChangingAnything)
     // Wine's per-program switch turns the library off for programs named
     // Setup.exe (Wine reads WINEDLLOVERRIDES from the Linux environment
     // only); on Windows the library cannot be taken away.
-    const std::string app = "Software\\Wine\\AppDefaults\\Setup.exe";
-    bool appExisted = machine::KeyExists(HKEY_CURRENT_USER, app);
+    const std::string overrides = std::string(kSetupSettings) + "\\DllOverrides";
     {
-        fixtures::SavedRegistryValue saved(HKEY_CURRENT_USER, (app + "\\DllOverrides").c_str(), "lz32");
+        fixtures::SavedRegistryValue saved(HKEY_CURRENT_USER, overrides.c_str(), "lz32");
         HKEY key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (app + "\\DllOverrides").c_str(), 0,
-                                                 NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, overrides.c_str(), 0, NULL, 0,
+                                                 KEY_ALL_ACCESS, NULL, &key, NULL));
         RegSetValueExA(key, "lz32", 0, REG_SZ, (const BYTE*)"", 1);  // "": disabled
         RegCloseKey(key);
 
@@ -136,14 +150,13 @@ TEST_F(TemporaryFiles, SetupWithoutLz32SaysSoAndEndsBeforeChangingAnything)
         if (box) {
             EXPECT_NE(std::string::npos, driver::MessageBoxText(box).find("lz32.dll"))
                 << driver::MessageBoxText(box);
-            EXPECT_TRUE(driver::FindWindows("Setup", kCaption, setup.id).empty()) << "the dialog opened";
+            EXPECT_TRUE(driver::FindWindows("Setup", kCaption, setup.id).empty())
+                << "the dialog opened";
             driver::Command(box, IDOK);
             EXPECT_EQ(1u, driver::WaitExit(setup));
         }
         driver::Kill(setup);
     }
-    if (!appExisted)
-        machine::DeleteKeyTree(HKEY_CURRENT_USER, app);
     EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\Fernwickhold"));
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
 }

@@ -10,6 +10,8 @@
 #include "resources.h"
 #include "setup.h"
 
+#include <sddl.h>
+
 using fixtures::ReadFileText;
 using fixtures::ScratchFolder;
 
@@ -31,6 +33,21 @@ std::vector<std::string> OsfEntries()
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The access list read back from a folder, as SDDL.
+std::string ListOf(const std::string& path)
+{
+    BYTE buffer[4096] = {};
+    DWORD needed = 0;
+    char* text = NULL;
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer, SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, NULL))
+        return "(unreadable)";
+    std::string list = text;
+    LocalFree(text);
+    return list;
 }
 
 TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
@@ -56,6 +73,18 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
     ASSERT_EQ(258u, target.size());
     EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
     EXPECT_EQ(before, OsfEntries()) << "a staging file or folder was left behind";
+
+    // The folders made for the name have the protected list. Wine shows no
+    // list, only the mode bits it makes from one: no rights for others,
+    // which read back as no entry for Everyone (WD).
+    bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != NULL;
+    for (const std::string& made : {dir, dir + "\\" + folder}) {
+        std::string list = ListOf(made);
+        if (wine)
+            EXPECT_EQ(std::string::npos, list.find(";;;WD)")) << made << ": " << list;
+        else
+            EXPECT_EQ("D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", list) << made;
+    }
     ZeroMemory(InstallDir, sizeof InstallDir);
 }
 
