@@ -57,7 +57,7 @@ function(add_setup_program name manifest)
         ${gen}/setup_description.cpp)
     target_include_directories(${name}_lib PUBLIC setup ${gen})
     target_compile_options(${name}_lib PRIVATE ${RUNTIME_FLAGS})
-    target_link_libraries(${name}_lib PUBLIC package_lib comctl32 ole32 oleaut32 uuid shell32 advapi32 lz32)
+    target_link_libraries(${name}_lib PUBLIC package_lib comctl32 ole32 oleaut32 uuid shell32 advapi32)
 
     add_executable(${name} WIN32 setup/main.cpp ${RUNTIME_ENTRY} resources/setup.rc ${gen}/payload.rc)
     target_include_directories(${name} PRIVATE resources ${COMPACT_MANIFEST_DIR} ${gen})

@@ -54,6 +54,8 @@ add_executable(win_tests
     tests/win/paths_test.cpp
     tests/win/default_locations_test.cpp
     tests/win/package_resources_test.cpp
+    tests/win/security_test.cpp
+    tests/win/deploy_test.cpp
     tests/win/shipped_setup_test.cpp
     tests/win/startup_test.cpp
     tests/win/imports_test.cpp

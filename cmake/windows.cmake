@@ -29,9 +29,10 @@ endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
 
 add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
-    package/registry_guard.cpp package/startup.cpp)
+    package/registry_guard.cpp package/security.cpp package/startup.cpp)
 target_include_directories(package_lib PUBLIC package)
-target_link_libraries(package_lib PUBLIC lz32 shell32)
+# No lz32: it is loaded at run time from the system folder (package/security.cpp).
+target_link_libraries(package_lib PUBLIC shell32 advapi32)
 target_compile_options(package_lib PRIVATE ${RUNTIME_FLAGS})
 
 add_library(uninstall_lib STATIC

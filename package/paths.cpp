@@ -50,7 +50,7 @@ BOOL AppendBackslash(char* text)
     return TRUE;
 }
 
-void CreateDirectoryChain(const char* path)
+void CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes)
 {
     int length = PathLength(path);
     if (length == 0 || length >= PathSize)
@@ -63,7 +63,7 @@ void CreateDirectoryChain(const char* path)
     for (int i = 0; i < length; i++) {
         prefix[i] = path[i];
         if (path[i] == '\\')
-            CreateDirectoryA(prefix, NULL);
+            CreateDirectoryA(prefix, (SECURITY_ATTRIBUTES*)attributes);
     }
 }
 

@@ -23,8 +23,9 @@ BOOL JoinPath(char* result, const char* folder, const char* name);
 // Returns FALSE, with text emptied, when the backslash does not fit.
 BOOL AppendBackslash(char* text);
 
-// Creates every folder that leads up to the last backslash of path.
-void CreateDirectoryChain(const char* path);
+// Creates every folder that leads up to the last backslash of path, those
+// that do not exist yet with attributes (may be null).
+void CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes);
 
 // Removes folder, with or without a trailing backslash, with everything below
 // it except entries whose names begin with a full stop. Links to folders are

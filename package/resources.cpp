@@ -1,9 +1,8 @@
 // Package resources and their expansion.
 #include "resources.h"
 
-#include <lzexpand.h>
-
 #include "paths.h"
+#include "security.h"
 
 // The first bytes of every SZDD file, and where its expanded size stands.
 static const BYTE SzddSignature[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
@@ -23,87 +22,82 @@ const BYTE* FindPackageResource(const char* typeName, WORD id, DWORD* count)
     return (const BYTE*)LockResource(loaded);
 }
 
-BOOL StageResource(const BYTE* bytes, DWORD count, char* stagingPath)
+// LZ32's functions, found at run time.
+typedef INT(WINAPI* LzInitFunction)(INT);
+typedef LONG(WINAPI* LzCopyFunction)(INT, INT);
+typedef void(WINAPI* LzCloseFunction)(INT);
+static LzInitFunction LzInit;
+static LzCopyFunction LzCopy;
+static LzCloseFunction LzClose;
+
+BOOL LoadExpansionLibrary()
 {
-    char folder[PathSize];
-    ZeroMemory(folder, sizeof folder);
-    stagingPath[0] = '\0';
-
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
+    HMODULE lz32 = LoadSystemLibrary("lz32.dll");
+    if (lz32 == NULL)
         return FALSE;
-    if (GetTempFileNameA(folder, "osf", 0, stagingPath) == 0) {
-        stagingPath[0] = '\0';
-        return FALSE;
-    }
-
-    HANDLE file = CreateFileA(stagingPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return FALSE;
-    DWORD written = 0;
-    BOOL ok = bytes != NULL && WriteFile(file, bytes, count, &written, NULL) && written == count;
-    CloseHandle(file);
-    return ok;
+    LzInit = (LzInitFunction)(void*)GetProcAddress(lz32, "LZInit");
+    LzCopy = (LzCopyFunction)(void*)GetProcAddress(lz32, "LZCopy");
+    LzClose = (LzCloseFunction)(void*)GetProcAddress(lz32, "LZClose");
+    return LzInit != NULL && LzCopy != NULL && LzClose != NULL;
 }
 
-// The expanded size that the SZDD header of path promises; FALSE when path
-// is no SZDD file (LZ32 would copy it raw).
-static BOOL ReadPromisedSize(const char* path, DWORD* size)
+HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder)
 {
+    char path[PathSize];
+    ZeroMemory(path, sizeof path);
+    if (bytes == NULL || GetTempFileNameA(folder, "osf", 0, path) == 0)
+        return INVALID_HANDLE_VALUE;
+    // Never opened by name again: written, read back and deleted through this handle.
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE && WriteFile(file, bytes, count, &written, NULL) &&
+        written == count && SetFilePointer(file, 0, NULL, FILE_BEGIN) == 0)
+        return file;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    DeleteFileA(path);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL ExpandFile(const char* target, HANDLE source)
+{
+    // The header says whether this is an SZDD file at all (LZ32 would copy
+    // anything else raw) and how large it expands.
     BYTE header[SzddHeaderSize];
     ZeroMemory(header, sizeof header);
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return FALSE;
     DWORD got = 0;
-    BOOL read = ReadFile(file, header, sizeof header, &got, NULL) && got == sizeof header;
-    CloseHandle(file);
-    if (!read)
-        return FALSE;
+    BOOL isSzdd = ReadFile(source, header, sizeof header, &got, NULL) && got == sizeof header &&
+                  SetFilePointer(source, 0, NULL, FILE_BEGIN) == 0;
     for (int i = 0; i < 8; i++)
         if (header[i] != SzddSignature[i])
-            return FALSE;
-    *size = header[SzddSizeOffset] | (header[SzddSizeOffset + 1] << 8) |
-            (header[SzddSizeOffset + 2] << 16) | ((DWORD)header[SzddSizeOffset + 3] << 24);
-    return TRUE;
-}
+            isSzdd = FALSE;
+    DWORD promised = header[SzddSizeOffset] | (header[SzddSizeOffset + 1] << 8) |
+                     (header[SzddSizeOffset + 2] << 16) | ((DWORD)header[SzddSizeOffset + 3] << 24);
 
-// The size of the file at path, or -1.
-static LONGLONG FileSizeOf(const char* path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    ZeroMemory(&data, sizeof data);
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
-        return -1;
-    return ((LONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-}
-
-BOOL ExpandFile(const char* target, const char* source)
-{
-    DWORD promised = 0;
-    BOOL isSzdd = ReadPromisedSize(source, &promised);
-
-    OFSTRUCT sourceInfo;
-    ZeroMemory(&sourceInfo, sizeof sourceInfo);
-    INT sourceHandle = LZOpenFileA((LPSTR)source, &sourceInfo, OF_READ);
-    // The target is not opened through LZ32: it cannot open a path of
-    // OFS_MAXPATHNAME (128) characters or more, and where it cannot open one
-    // it quietly creates another file. LZCopy writes to any file handle.
+    // Both files are opened here, not through LZ32: its LZOpenFile cannot
+    // open a path of 128 characters or more, and where it cannot open one it
+    // quietly creates another file. LZInit and LZCopy take any file handle
+    // (an HFILE holds a handle's value on 64-bit Windows too).
     HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    INT expanding = -1;
+    if (isSzdd && targetFile != INVALID_HANDLE_VALUE && LoadExpansionLibrary())
+        expanding = LzInit((INT)(INT_PTR)source);
     LONG copied = -1;
-    if (sourceHandle >= 0 && targetFile != INVALID_HANDLE_VALUE)
-        copied = LZCopy(sourceHandle, (HFILE)(INT_PTR)targetFile);
-    if (sourceHandle >= 0)
-        LZClose(sourceHandle);
-    if (targetFile != INVALID_HANDLE_VALUE)
+    DWORD size = 0;
+    if (expanding >= 0) {
+        copied = LzCopy(expanding, (INT)(INT_PTR)targetFile);
+        LzClose(expanding);  // closes source too
+    } else {
+        CloseHandle(source);
+    }
+    if (targetFile != INVALID_HANDLE_VALUE) {
+        size = SetFilePointer(targetFile, 0, NULL, FILE_END);
         CloseHandle(targetFile);
-
+    }
     // LZ32 reports a truncated source as success with a shorter count: only
-    // the size the header promises, found on disk, proves the copy complete.
-    if (!isSzdd || copied < 0)
-        return FALSE;
-    return (DWORD)copied == promised && FileSizeOf(target) == (LONGLONG)promised;
+    // the size the header promises, found in the written file, proves the
+    // copy complete.
+    return copied >= 0 && (DWORD)copied == promised && size == promised;
 }

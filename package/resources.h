@@ -8,12 +8,18 @@
 // They belong to the program image: read-only, never released.
 const BYTE* FindPackageResource(const char* typeName, WORD id, DWORD* count);
 
-// Writes bytes to a new "osf" file in the temporary folder, whose path goes
-// to stagingPath (260 characters). FALSE when no complete file was written;
-// stagingPath is empty when no file was made at all.
-BOOL StageResource(const BYTE* bytes, DWORD count, char* stagingPath);
+// Loads LZ32 from the system folder; FALSE when it cannot, and nothing can
+// be expanded. LZ32 is no KnownDLL: imported, it would be looked for in the
+// program's own folder first.
+BOOL LoadExpansionLibrary();
 
-// Expands the SZDD file source into target. TRUE only when target is
-// complete: the source is an SZDD file, and target holds exactly the size
-// its header promises.
-BOOL ExpandFile(const char* target, const char* source);
+// Writes bytes to a new "osf" file in folder and returns it open at its
+// start, shared with no one and deleted when closed: nothing else can change
+// it between staging and expansion. INVALID_HANDLE_VALUE when no complete
+// file was written (and then no file is left).
+HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder);
+
+// Expands the SZDD file open at the start of source into target, and closes
+// source. TRUE only when target is complete: the source is an SZDD file, and
+// target holds exactly the size its header promises.
+BOOL ExpandFile(const char* target, HANDLE source);

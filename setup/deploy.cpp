@@ -2,6 +2,7 @@
 // and followed by its shortcut.
 #include "paths.h"
 #include "resources.h"
+#include "security.h"
 #include "setup.h"
 #include "setup_description.h"
 
@@ -41,23 +42,29 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     ZeroMemory(folder, sizeof folder);
     ZeroMemory(fresh, sizeof fresh);
 
-    BOOL ok = bytes != NULL && StageResource(bytes, count, staging) &&
-              JoinPath(target, InstallDir, fileName);
+    // Staged in a folder of our own that other users' programs cannot
+    // write to, and expanded from the handle that wrote it.
+    HANDLE source = INVALID_HANDLE_VALUE;
+    BOOL ok = JoinPath(target, InstallDir, fileName) && CreatePrivateTempFolder(staging);
     if (ok) {
-        CreateDirectoryChain(target);
+        source = StageResource(bytes, count, staging);
+        CreateDirectoryChain(target, &ProtectedFolderAttributes);
+        FolderOf(target, folder);
         // Expanded beside the target under a fresh name, and put in place only
         // when complete: a failed expansion never costs the file it replaces.
-        FolderOf(target, folder);
-        ok = GetTempFileNameA(folder[0] ? folder : ".\\", "osf", 0, fresh) != 0;
-        if (ok) {
-            ok = ExpandFile(fresh, staging) &&
-                 MoveFileExA(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-            if (!ok)
-                DeleteFileA(fresh);
-        }
+        ok = source != INVALID_HANDLE_VALUE &&
+             GetTempFileNameA(folder[0] ? folder : ".\\", "osf", 0, fresh) != 0;
+    }
+    if (ok) {
+        ok = ExpandFile(fresh, source) &&
+             MoveFileExA(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+        if (!ok)
+            DeleteFileA(fresh);
+    } else if (source != INVALID_HANDLE_VALUE) {
+        CloseHandle(source);
     }
     if (staging[0] != '\0')
-        DeleteFileA(staging);
+        RemoveDirectoryA(staging);
     if (!ok)
         RememberFailure(fileName);
     return ok;

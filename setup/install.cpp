@@ -2,6 +2,7 @@
 // product runs, then make every change in one fixed order.
 #include "folder_guard.h"
 #include "paths.h"
+#include "security.h"
 #include "setup.h"
 #include "setup_description.h"
 #include "uninstall_log.h"
@@ -145,14 +146,14 @@ void LogAppName()
     WritePrivateProfileStringA(AppSection, NameKey, Description.productName, UninstallLogPath);
 }
 
-// Creates folder and every folder above it.
-static void CreateFolder(const char* folder)
+// Creates folder and every folder above it, those it makes with attributes.
+static void CreateFolder(const char* folder, const SECURITY_ATTRIBUTES* attributes)
 {
     char chain[PathSize];
     ZeroMemory(chain, sizeof chain);
     lstrcpynA(chain, folder, sizeof chain);
     if (AppendBackslash(chain))
-        CreateDirectoryChain(chain);
+        CreateDirectoryChain(chain, attributes);
 }
 
 void PrepareFolders()
@@ -160,13 +161,17 @@ void PrepareFolders()
     // Without a Programs folder there is no program group to make or log.
     if (ProgramGroupDir[0] != '\0')
         RemoveFolderTree(ProgramGroupDir);
-    CreateFolder(InstallDir);
+    // The elevated uninstaller trusts what lies here: only administrators
+    // may change it, even where the folder existed or its parent lets users
+    // write (C:\). The program group is the user's own and stays so.
+    CreateFolder(InstallDir, &ProtectedFolderAttributes);
+    ProtectFolder(InstallDir);
     // A log left by an earlier install may hold rows this one does not write
     // (or rows that someone added): the uninstaller trusts every row.
     DeleteFileA(UninstallLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
     if (ProgramGroupDir[0] != '\0') {
-        CreateFolder(ProgramGroupDir);
+        CreateFolder(ProgramGroupDir, NULL);
         LogFolder(ProgramGroupDir, "yes");
     }
 }

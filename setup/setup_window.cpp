@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "resources.h"
 #include "setup_description.h"
 
 char Caption[256];
@@ -92,6 +93,13 @@ int RunSetup(HINSTANCE instance, int showCommand)
 {
     if (!InitSetupInstance(instance))
         return 0;
+    // Found out before anything changes: without LZ32 nothing can be installed.
+    if (!LoadExpansionLibrary()) {
+        MessageBoxA(NULL,
+                    "Setup cannot run: lz32.dll could not be loaded from the Windows system folder.",
+                    Caption, MB_OK | MB_ICONERROR);
+        return 1;
+    }
     if (!CreateSetupDialog(instance, showCommand))
         return 0;
 

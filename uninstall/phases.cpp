@@ -1,5 +1,6 @@
 // Uninstaller entry and its two phases.
 #include "paths.h"
+#include "security.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
 
@@ -14,26 +15,21 @@ char TempLogPath[260];
 // Longest product name that every message and the caption can hold.
 enum { MaxAppNameLength = 123 };
 
-// Copies at most size - 1 characters of text into buffer.
-static void CopyBounded(char* buffer, int size, const char* text)
-{
-    lstrcpynA(buffer, text, size);
-}
-
 BOOL ReadCommandLine(const char* arguments)
 {
     ZeroMemory(ActiveLogPath, sizeof ActiveLogPath);
+    BOOL phaseTwo = FALSE;
     for (const char* p = arguments; *p != '\0'; p++) {
         if (p[0] == '/' && p[1] == 'x' && p[2] == ':') {
-            // A longer tail would be cut into another path: take none.
-            if (lstrlenA(p + 3) < (int)sizeof ActiveLogPath)
-                CopyBounded(ActiveLogPath, sizeof ActiveLogPath, p + 3);
-            return TRUE;
+            arguments = p + 3;
+            phaseTwo = TRUE;
+            break;
         }
     }
+    // A longer text would be cut into another path: take none.
     if (lstrlenA(arguments) < (int)sizeof ActiveLogPath)
-        CopyBounded(ActiveLogPath, sizeof ActiveLogPath, arguments);
-    return FALSE;
+        lstrcpynA(ActiveLogPath, arguments, sizeof ActiveLogPath);
+    return phaseTwo;
 }
 
 BOOL LoadAppName()
@@ -78,35 +74,31 @@ BOOL WaitForProductClosed()
     return TRUE;
 }
 
-void CopyToTempFile(const char* source, char* target, const char* extension)
+void CopyToTempFile(const char* folder, const char* source, char* target, const char* extension)
 {
-    char folder[PathSize];
-    ZeroMemory(folder, sizeof folder);
-    target[0] = '\0';
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
-        return;
     if (GetTempFileNameA(folder, "osf", 0, target) == 0) {
         target[0] = '\0';
         return;
     }
+    // The name ends in ".tmp": the extension takes its place.
     DeleteFileA(target);
-    int nameLength = lstrlenA(target);
-    if (nameLength < 3) {
-        target[0] = '\0';
-        return;
-    }
-    CopyMemory(target + nameLength - 3, extension, 3);
+    CopyMemory(target + lstrlenA(target) - 3, extension, 3);
     CopyFileA(source, target, FALSE);
 }
 
 void RelocateToTemp()
 {
     char modulePath[PathSize];
+    char folder[PathSize];
     ZeroMemory(modulePath, sizeof modulePath);
+    ZeroMemory(folder, sizeof folder);
+    // Phase 2 runs elevated from this folder and reads the log in it for up
+    // to a minute: a folder that other users' programs cannot write to.
+    if (!CreatePrivateTempFolder(folder))
+        return;
     GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-    CopyToTempFile(modulePath, TempExePath, "exe");
-    CopyToTempFile(ActiveLogPath, TempLogPath, "ini");
+    CopyToTempFile(folder, modulePath, TempExePath, "exe");
+    CopyToTempFile(folder, ActiveLogPath, TempLogPath, "ini");
     if (TempLogPath[0] != '\0')
         WritePrivateProfileStringA(NukeSection, WaitForKey, modulePath, TempLogPath);
 }
@@ -148,20 +140,16 @@ void OfferRestart()
     if (MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
         return;
 
-    OSVERSIONINFOA version;
-    ZeroMemory(&version, sizeof version);
-    version.dwOSVersionInfoSize = sizeof version;
-    GetVersionExA(&version);
-    if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) {
-        HANDLE token = NULL;
-        TOKEN_PRIVILEGES privileges;
-        ZeroMemory(&privileges, sizeof privileges);
-        OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);
-        LookupPrivilegeValueA(NULL, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
-        privileges.PrivilegeCount = 1;
-        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        AdjustTokenPrivileges(token, FALSE, &privileges, sizeof privileges, NULL, NULL);
-    }
+    // Every system these programs run on (Windows 7 and later, as their
+    // manifest says) is NT: the restart needs the shutdown privilege.
+    HANDLE token = NULL;
+    TOKEN_PRIVILEGES privileges;
+    ZeroMemory(&privileges, sizeof privileges);
+    OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);
+    LookupPrivilegeValueA(NULL, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    AdjustTokenPrivileges(token, FALSE, &privileges, sizeof privileges, NULL, NULL);
     ExitWindowsEx(EWX_REBOOT, 0);
 }
 

@@ -1,5 +1,6 @@
 // Deferred deletion of the uninstaller's temporary copy, through the platform
-// or, where it refuses, through the [Rename] section of WinInit.Ini.
+// or, where it refuses, through the [Rename] section of WinInit.Ini; and of
+// the copy's folder, through the platform.
 #include "paths.h"
 #include "uninstall.h"
 
@@ -106,4 +107,14 @@ void RemoveSelf()
     GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
     MoveFileAtRestart(modulePath, NULL);
     DeleteFileA(ActiveLogPath);
+    // Then the folder of the copy, removed after it (the platform removes
+    // only an empty folder; WinInit.Ini removes no folders at all); only a
+    // folder that phase 1 made, named "osf....tmp": a copy started anywhere
+    // else, such as the temporary folder itself, leaves its folder alone.
+    int length = PathLength(modulePath);
+    while (length > 0 && modulePath[--length] != '\\')
+        ;
+    modulePath[length] = '\0';
+    if (length > 4 && lstrcmpiA(modulePath + length - 4, ".tmp") == 0)
+        MoveFileExA(modulePath, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

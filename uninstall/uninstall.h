@@ -2,9 +2,10 @@
 //
 // One uninstallation runs as two processes of this program. Phase 1, started
 // with the log path, confirms, removes the registry entries, copies itself
-// and the log to the temporary folder and starts the copy with "/x:" and the
-// copied log's path. Phase 2 waits for phase 1 to end, removes the folders,
-// schedules its own deletion at restart and offers the restart.
+// and the log into a new folder of its own in the temporary folder and
+// starts the copy with "/x:" and the copied log's path. Phase 2 waits for
+// phase 1 to end, removes the folders, deletes the copied log, schedules its
+// own deletion and then its folder's at restart, and offers the restart.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +26,9 @@ int RunPhaseTwo();
 BOOL LoadAppName();
 BOOL WaitForProductClosed();
 void RelocateToTemp();
-void CopyToTempFile(const char* source, char* target, const char* extension);
+// Copies source into folder under a fresh "osf" name with the extension;
+// target (260 characters) is empty when no name was found.
+void CopyToTempFile(const char* folder, const char* source, char* target, const char* extension);
 void RelaunchFromTemp();
 // Gives up after WaitForPhaseOneLimit milliseconds.
 void WaitForPhaseOneExit();

@@ -28,18 +28,29 @@ std::string SampleProgram()
     return fixtures::FromLinuxPath(WRENFIELD_PRODUCT_BINARY_DIR) + "\\Fernwickhold.exe";
 }
 
-// The copies of the uninstaller in the temporary folder.
-std::vector<std::string> TempCopies(const char* pattern)
+// The names matching pattern in folder, as full paths, sorted.
+std::vector<std::string> Find(const std::string& folder, const char* pattern)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((machine::TempFolder() + pattern).c_str(), &entry);
+    HANDLE search = FindFirstFileA((folder + pattern).c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do
-            names.push_back(machine::TempFolder() + entry.cFileName);
+            names.push_back(folder + entry.cFileName);
         while (FindNextFileA(search, &entry));
         FindClose(search);
     }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The copies of the uninstaller, each in an "osf" folder of the temporary folder.
+std::vector<std::string> TempCopies(const char* pattern)
+{
+    std::vector<std::string> names;
+    for (const std::string& folder : Find(machine::TempFolder(), "osf*"))
+        for (const std::string& name : Find(folder + "\\", pattern))
+            names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -160,13 +171,19 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
         EXPECT_TRUE(Added(logsBefore, TempCopies("osf*.ini")).empty()) << "the copied log stays";
 
-        // The copied uninstaller waits for deletion at restart.
+        // The copied uninstaller waits for deletion at restart, and its
+        // folder after it.
         std::vector<std::string> copies = Added(exesBefore, TempCopies("osf*.exe"));
         ASSERT_EQ(1u, copies.size());
         machine::RegistryValue renames =
             machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations");
-        std::string name = copies[0].substr(copies[0].rfind('\\') + 1);
-        EXPECT_NE(std::string::npos, renames.data.find(name)) << name << " is not registered";
+        std::string folder = copies[0].substr(0, copies[0].rfind('\\'));
+        // REG_MULTI_SZ pairs: "\\??\\" and the path, then an empty target.
+        size_t copyAt = renames.data.find(copies[0] + '\0');
+        size_t folderAt = renames.data.find(folder + '\0');
+        EXPECT_NE(std::string::npos, copyAt) << copies[0] << " is not registered";
+        EXPECT_NE(std::string::npos, folderAt) << folder << " is not registered";
+        EXPECT_LT(copyAt, folderAt) << "the folder must go after the program in it";
         EXPECT_TRUE(driver::FindWindows("Fernwickhold", "Fernwickhold").empty())
             << "the decoy was started";
     }
@@ -177,8 +194,10 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
     driver::Process reboot = driver::StartCommandLine("wineboot.exe -r");
     ASSERT_NE(nullptr, reboot.handle);
     driver::WaitExit(reboot, 120000);
-    for (const std::string& copy : copies)
+    for (const std::string& copy : copies) {
         EXPECT_FALSE(Exists(copy)) << copy << " survived the restart";
+        EXPECT_FALSE(Exists(copy.substr(0, copy.rfind('\\')))) << copy << ": its folder survived";
+    }
 }
 
 // The current user's security id as text: HKCU's name under HKU.
@@ -319,6 +338,7 @@ TEST_F(Uninstallation, WaitsForTheRunningProductAndCancelChangesNothing)
 TEST_F(Uninstallation, NoToTheConfirmationChangesNothing)
 {
     std::vector<std::string> exesBefore = TempCopies("osf*.exe");
+    std::vector<std::string> foldersBefore = Find(machine::TempFolder(), "osf*");
     driver::Process uninstaller = driver::Start(uninstaller_, log_);
     HWND box = driver::WaitForMessageBox(kCaption, uninstaller.id);
     ASSERT_NE(nullptr, box);
@@ -326,6 +346,7 @@ TEST_F(Uninstallation, NoToTheConfirmationChangesNothing)
     EXPECT_EQ(1u, driver::WaitExit(uninstaller));
     ExpectNothingRemoved();
     EXPECT_EQ(exesBefore, TempCopies("osf*.exe"));
+    EXPECT_EQ(foldersBefore, Find(machine::TempFolder(), "osf*"));
 }
 
 TEST_F(Uninstallation, EndsSilentlyWithoutALogItCanRead)

@@ -49,6 +49,9 @@ TEST(Restart, YesRestartsTheMachineAfterTheCleanup)
     while (fixtures::Exists(copy) && GetTickCount() - start < driver::kWait)
         Sleep(100);
     EXPECT_FALSE(fixtures::Exists(copy)) << "the copy was not deleted at the restart";
+    // Started from the temporary folder itself, not from a folder of its own
+    // that phase 1 made: that folder must stay, even where it was left empty.
+    EXPECT_TRUE(fixtures::IsFolder(temp)) << "the temporary folder went with the copy";
 }
 
 }  // namespace

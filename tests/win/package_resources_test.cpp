@@ -25,11 +25,25 @@ std::string StoredBytes(const char* type, WORD id)
     return bytes ? std::string((const char*)bytes, count) : "";
 }
 
-std::string TempFolder()
+// The source file at path, opened as setup opens a staged file: for itself alone.
+HANDLE OpenSource(const std::string& path)
 {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    return folder;
+    return CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+// The names of the "osf" files in folder.
+std::vector<std::string> OsfFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\osf*.tmp").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            names.push_back(folder + "\\" + entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    return names;
 }
 
 TEST(FindPackageResource, FindsTheUpperCaseTypesByTheirRequestedNames)
@@ -41,28 +55,44 @@ TEST(FindPackageResource, FindsTheUpperCaseTypesByTheirRequestedNames)
     EXPECT_EQ("", StoredBytes("Files", 4242)) << "a missing resource gives nothing";
 }
 
-TEST(StageResource, WritesTheStoredBytesToAFreshOsfFileInTheTemporaryFolder)
+TEST(StageResource, WritesTheBytesToAnOsfFileThatNoOneElseCanOpenAndThatGoesWithItsHandle)
 {
+    ScratchFolder scratch("stage");
     DWORD count = 0;
     const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
     ASSERT_NE(nullptr, bytes);
 
-    char first[MAX_PATH] = {};
-    char second[MAX_PATH] = {};
-    ASSERT_TRUE(StageResource(bytes, count, first));
-    ASSERT_TRUE(StageResource(bytes, count, second));
-    for (const char* staged : {first, second}) {
-        std::string path = staged;
-        std::string folder = TempFolder();
-        ASSERT_EQ(0, _strnicmp(folder.c_str(), path.c_str(), folder.size())) << path;
-        EXPECT_EQ(0, _strnicmp("osf", path.c_str() + folder.size(), 3)) << path;
-        std::string content = ReadFileText(path);
-        EXPECT_EQ(std::string((const char*)bytes, count), content);
-        EXPECT_EQ(0, content.compare(0, 8, "SZDD\x88\xF0\x27\x33", 8));
+    HANDLE first = StageResource(bytes, count, scratch.path().c_str());
+    HANDLE second = StageResource(bytes, count, scratch.path().c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, first);
+    ASSERT_NE(INVALID_HANDLE_VALUE, second);
+    std::vector<std::string> staged = OsfFiles(scratch.path());
+    ASSERT_EQ(2u, staged.size()) << "two stagings share a name";
+
+    // Another program tries to swap the staged bytes before the expansion.
+    for (const std::string& path : staged) {
+        HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, other) << path << " could be opened for writing";
+        if (other != INVALID_HANDLE_VALUE)
+            CloseHandle(other);
+        EXPECT_FALSE(MoveFileA(path.c_str(), (path + ".moved").c_str())) << path;
     }
-    EXPECT_NE(0, lstrcmpiA(first, second)) << "two stagings share a name";
-    DeleteFileA(first);
-    DeleteFileA(second);
+    // The handle reads the bytes from the start.
+    std::string content(count, '\0');
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(first, &content[0], count, &got, NULL));
+    EXPECT_EQ(count, got);
+    EXPECT_EQ(std::string((const char*)bytes, count), content);
+
+    CloseHandle(first);
+    CloseHandle(second);
+    EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "a staged file outlived its handle";
+
+    EXPECT_EQ(INVALID_HANDLE_VALUE, StageResource(NULL, 0, scratch.path().c_str()));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, StageResource(bytes, count, (scratch / "missing").c_str()));
+    EXPECT_TRUE(OsfFiles(scratch.path()).empty());
 }
 
 TEST(ExpandFile, GivesBackTheSourceUnderTheTargetsNameWhateverTheHeaderSays)
@@ -72,15 +102,31 @@ TEST(ExpandFile, GivesBackTheSourceUnderTheTargetsNameWhateverTheHeaderSays)
     ASSERT_FALSE(original.empty());
     DWORD count = 0;
     const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
-    char staged[MAX_PATH] = {};
-    ASSERT_TRUE(StageResource(bytes, count, staged));
+    HANDLE staged = StageResource(bytes, count, scratch.path().c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, staged);
 
     // The header's last character is 'o'; the installed name is ours alone.
     std::string target = scratch / "Installed.bin";
     EXPECT_TRUE(ExpandFile(target.c_str(), staged));
     EXPECT_EQ(original, ReadFileText(target));
     EXPECT_FALSE(fixtures::Exists(scratch / "Installed.bi_"));
-    DeleteFileA(staged);
+    EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "the staged file was not closed";
+}
+
+TEST(ExpandFile, TakesPathsLongerThanLz32CanOpen)
+{
+    // LZOpenFile refuses paths of 128 characters or more; a temporary folder
+    // of 117 would have made every staged file fail.
+    ScratchFolder scratch("expand-long");
+    std::string folder = scratch.path() + "\\" + std::string(140, 'L');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+    DWORD count = 0;
+    const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
+    HANDLE staged = StageResource(bytes, count, folder.c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, staged);
+    std::string target = folder + "\\Installed.bin";
+    EXPECT_TRUE(ExpandFile(target.c_str(), staged));
+    EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
 }
 
 TEST(ExpandFile, ReportsEveryIncompleteExpansion)
@@ -104,16 +150,18 @@ TEST(ExpandFile, ReportsEveryIncompleteExpansion)
         {"a header promising more", promisesMore},
         {"no SZDD signature (LZ32 would copy it raw)", std::string(data.begin(), data.end())},
         {"a header only", whole.substr(0, 14)},
+        {"less than a header", whole.substr(0, 9)},  // 5
     };
     for (const auto& c : cases) {
         std::string source = scratch / "source.bin";
         std::string target = scratch / "target.bin";
         WriteFileText(source, c.source);
-        EXPECT_FALSE(ExpandFile(target.c_str(), source.c_str())) << c.what;
+        EXPECT_FALSE(ExpandFile(target.c_str(), OpenSource(source))) << c.what;
+        EXPECT_TRUE(DeleteFileA(source.c_str())) << c.what << ": the source was left open";
     }
 
     std::string target = scratch / "target.bin";
-    EXPECT_FALSE(ExpandFile(target.c_str(), (scratch / "missing.bin").c_str())) << "missing source";
+    EXPECT_FALSE(ExpandFile(target.c_str(), INVALID_HANDLE_VALUE)) << "no source";
 }
 
 // Our compressor's output, expanded by the platform's own decoder.
@@ -168,7 +216,7 @@ TEST(ExpandFile, ThePlatformExpandsWhatOurCompressorMakesByteForByte)
         std::string source = scratch / "packed.sz_";
         std::string target = scratch / "unpacked.bin";
         WriteFileText(source, std::string(packed.begin(), packed.end()));
-        EXPECT_TRUE(ExpandFile(target.c_str(), source.c_str())) << c.what;
+        EXPECT_TRUE(ExpandFile(target.c_str(), OpenSource(source))) << c.what;
         EXPECT_TRUE(ReadFileText(target) == std::string(c.data.begin(), c.data.end())) << c.what;
         DeleteFileA(target.c_str());
     }

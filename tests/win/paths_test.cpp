@@ -92,16 +92,16 @@ TEST(AppendBackslash, EndsTheTextRightAfterTheBackslash)
 TEST(CreateDirectoryChain, CreatesEveryFolderUpToTheLastBackslash)
 {
     ScratchFolder scratch("chain");
-    CreateDirectoryChain((scratch / "A\\B\\file.txt").c_str());
+    CreateDirectoryChain((scratch / "A\\B\\file.txt").c_str(), NULL);
     EXPECT_TRUE(IsFolder(scratch / "A"));
     EXPECT_TRUE(IsFolder(scratch / "A\\B"));
     EXPECT_FALSE(Exists(scratch / "A\\B\\file.txt"));
 
-    CreateDirectoryChain((scratch / "C\\D").c_str());
+    CreateDirectoryChain((scratch / "C\\D").c_str(), NULL);
     EXPECT_TRUE(IsFolder(scratch / "C"));
     EXPECT_FALSE(Exists(scratch / "C\\D"));
 
-    CreateDirectoryChain((scratch / "E\\F\\").c_str());
+    CreateDirectoryChain((scratch / "E\\F\\").c_str(), NULL);
     EXPECT_TRUE(IsFolder(scratch / "E\\F"));
 }
 
@@ -110,10 +110,10 @@ TEST(CreateDirectoryChain, RefusesAPathTooLongRatherThanCreatingPartOfIt)
     ScratchFolder scratch("chain-long");
     std::string path = scratch / "Q\\";
     path += Repeat('x', 300 - path.size()) + "\\";
-    CreateDirectoryChain(path.c_str());
+    CreateDirectoryChain(path.c_str(), NULL);
     EXPECT_FALSE(Exists(scratch / "Q"));
 
-    CreateDirectoryChain("");  // nothing to do, and nothing happens
+    CreateDirectoryChain("", NULL);  // nothing to do, and nothing happens
 }
 
 // A folder a.txt, sub\b.txt, sub\deep\c.txt, .profile, .cache\x.txt.

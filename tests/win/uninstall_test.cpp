@@ -2,7 +2,9 @@
 // the registry and folder cleanup driven by a log, and the WinInit.Ini edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "folder_guard.h"
@@ -75,21 +77,56 @@ TEST(LoadAppName, ReadsTheNameAndCutsItToWhatTheMessagesHold)
     EXPECT_FALSE(LoadAppName());
 }
 
-TEST(CopyToTempFile, CopiesUnderAnOsfNameWithTheExtensionReplaced)
+TEST(CopyToTempFile, CopiesIntoTheFolderUnderAnOsfNameWithTheExtensionReplaced)
 {
     ScratchFolder scratch("copy");
     std::string source = scratch / "log.ini";
     WriteFileText(source, "[App]\r\nName=X\r\n");
+    CreateDirectoryA((scratch / "into").c_str(), NULL);
     char target[MAX_PATH] = {};
-    CopyToTempFile(source.c_str(), target, "ini");
+    CopyToTempFile((scratch / "into").c_str(), source.c_str(), target, "ini");
     std::string path = target;
-    std::string temp = machine::TempFolder();
-    ASSERT_EQ(0, _strnicmp(temp.c_str(), path.c_str(), temp.size())) << path;
-    EXPECT_EQ(0, _strnicmp("osf", path.c_str() + temp.size(), 3)) << path;
+    std::string folder = scratch / "into\\";
+    ASSERT_EQ(0, _strnicmp(folder.c_str(), path.c_str(), folder.size())) << path;
+    EXPECT_EQ(0, _strnicmp("osf", path.c_str() + folder.size(), 3)) << path;
     EXPECT_EQ(".ini", path.substr(path.size() - 4));
     EXPECT_EQ(ReadFileText(source), ReadFileText(path));
     EXPECT_FALSE(Exists(path.substr(0, path.size() - 3) + "tmp")) << "the empty name stays";
-    DeleteFileA(path.c_str());
+
+    CopyToTempFile((scratch / "missing").c_str(), source.c_str(), target, "ini");
+    EXPECT_STREQ("", target);
+}
+
+TEST(RelocateToTemp, CopiesProgramAndLogIntoAFreshProtectedFolderOfTheirOwn)
+{
+    ScratchFolder scratch("relocate");
+    std::string log = scratch / "Uninst.ini";
+    WriteFileText(log, "[App]\r\nName=Fernwickhold\r\n");
+    lstrcpyA(ActiveLogPath, log.c_str());
+    ZeroMemory(TempExePath, sizeof TempExePath);
+    ZeroMemory(TempLogPath, sizeof TempLogPath);
+    RelocateToTemp();
+
+    std::string exe = TempExePath, copy = TempLogPath;
+    ASSERT_FALSE(exe.empty());
+    ASSERT_FALSE(copy.empty());
+    std::string folder = exe.substr(0, exe.rfind('\\') + 1);
+    EXPECT_EQ(folder, copy.substr(0, copy.rfind('\\') + 1)) << "the copies lie apart";
+    std::string temp = machine::TempFolder();
+    ASSERT_EQ(0, _strnicmp(temp.c_str(), folder.c_str(), temp.size())) << folder;
+    EXPECT_EQ(0, _strnicmp("osf", folder.c_str() + temp.size(), 3)) << folder;
+    EXPECT_EQ(folder.size() - 1, folder.find('\\', temp.size())) << "not directly in " << temp;
+    EXPECT_EQ(".exe", exe.substr(exe.size() - 4));
+    EXPECT_EQ(".ini", copy.substr(copy.size() - 4));
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(NULL, self, sizeof self);
+    EXPECT_TRUE(ReadFileText(self) == ReadFileText(exe)) << "the program copy differs";
+    machine::ProfileLine waitFor = {"Nuke", "WaitFor", self};
+    std::vector<machine::ProfileLine> lines = machine::ReadProfile(copy);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), waitFor)) << "no [Nuke] WaitFor";
+    EXPECT_EQ(log, ActiveLogPath) << "phase 1 goes on with its own log";
+
+    fixtures::RemoveTree(folder.substr(0, folder.size() - 1));
 }
 
 const std::string kTestKey = "Software\\WrenfieldTest";

@@ -407,6 +407,13 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
 
     Text name = ReadText(s, "name", true);
     CheckInstalledName(name.node, "[[file]] name", name.value);
+    if (size_t slash = name.value.rfind('\\'); slash != std::string::npos && slash > kMaxInstalledFolder) {
+        Refuse(name.node, "[[file]] name " + Show(name.value) + " lies in a folder of " + std::to_string(slash) +
+                              " characters; at most " + std::to_string(kMaxInstalledFolder) +
+                              " fit (setup expands the file beside it, and the platform makes a fresh name only in a "
+                              "folder of at most " + std::to_string(kMaxTempNameFolder) +
+                              " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included)");
+    }
     if (auto [at, fresh] = seen.names.emplace(Upper(name.value), LineOf(name.node)); !fresh) {
         Refuse(name.node, "[[file]] name " + Show(name.value) + " is already installed by the row on line " +
                               std::to_string(at->second));

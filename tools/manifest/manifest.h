@@ -30,6 +30,10 @@ inline constexpr size_t kMaxVersion = 31;            // char[32]
 inline constexpr size_t kMaxPath = 259;              // MAX_PATH less the terminator
 inline constexpr size_t kMaxInstallFolder = 119;     // the longest install folder setup accepts
 inline constexpr size_t kMaxInstalledName = kMaxPath - kMaxInstallFolder - 1;  // 139
+// Setup expands a file beside it under a name from GetTempFileNameA, which
+// takes a folder of at most MAX_PATH - 14 characters.
+inline constexpr size_t kMaxTempNameFolder = kMaxPath - 13;  // 246
+inline constexpr size_t kMaxInstalledFolder = kMaxTempNameFolder - kMaxInstallFolder - 1;  // 126
 inline constexpr size_t kProgramsFolderBudget = 128;  // the Start-menu Programs folder
 inline constexpr std::string_view kLinkExtension = ".lnk";
 

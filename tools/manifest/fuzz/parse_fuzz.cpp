@@ -62,6 +62,7 @@ void CheckAccepted(const Manifest& m) {
     for (const std::string& name : m.obsoleteFiles) ok = ok && Fits(name, 1, kMaxInstalledName);
     for (const PayloadRow& row : m.files) {
         ok = ok && row.id != 0 && Fits(row.name, 1, kMaxInstalledName) && Fits(row.shortcut, 0, kMaxPath) &&
+             (row.name.rfind('\\') == std::string::npos || row.name.rfind('\\') <= kMaxInstalledFolder) &&
              row.source.empty() != row.built.empty() &&
              std::find(std::begin(kReservedIds), std::end(kReservedIds), row.id) == std::end(kReservedIds);
     }

@@ -354,6 +354,10 @@ std::vector<Case> Cases() {
         {Edited({{R"(root = "HKCU")", R"(root = "HKCR")"}, {kQuillKey, "key = 'Quill.Document'"}, {kQuillValue, ""}}), nullptr, 0},
         {Edited({{R"(root = "HKCU")", R"(root = "HKLM")"}, {kQuillKey, R"(key = 'SYSTEM\CurrentControlSet\Services\Quill')"}, {kQuillValue, ""}}),
          nullptr, 0},
+        // the folder of a payload name: setup makes a fresh name beside the file in it
+        {Edited({{kName2, Literal("name", Chars(126, 'd') + "\\" + Chars(12, 'n'))}}), nullptr, 0},
+        {Edited({{kName2, Literal("name", Chars(127, 'd') + "\\n.txt")}}),
+         "lies in a folder of 127 characters; at most 126 fit", 22},
     };
 }
 

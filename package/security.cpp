@@ -1,0 +1,114 @@
+// The protected access list of the folders the programs make, and libraries
+// from the system folder.
+#include "security.h"
+
+#include <aclapi.h>
+#include <stddef.h>
+
+#include "paths.h"
+
+// Well-known SIDs of one or two sub-authorities below NT AUTHORITY, laid out
+// as the platform lays out a SID.
+struct NtSid1 {
+    BYTE revision, count, authority[6];
+    DWORD rid[1];
+};
+struct NtSid2 {
+    BYTE revision, count, authority[6];
+    DWORD rid[2];
+};
+struct Ace1 {
+    ACE_HEADER header;
+    ACCESS_MASK mask;
+    NtSid1 sid;
+};
+struct Ace2 {
+    ACE_HEADER header;
+    ACCESS_MASK mask;
+    NtSid2 sid;
+};
+
+// A self-relative descriptor with a DACL and nothing else: a constant, so
+// that neither program builds it, allocates or fails to.
+struct ProtectedDescriptor {
+    SECURITY_DESCRIPTOR_RELATIVE header;
+    ACL acl;
+    Ace1 system;
+    Ace2 administrators;
+    Ace2 users;
+};
+
+#define NT_AUTHORITY {0, 0, 0, 0, 0, 5}
+enum {
+    Inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+    ReadAndExecute = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
+    AclSize = sizeof(ProtectedDescriptor) - offsetof(ProtectedDescriptor, acl),
+};
+
+// Protected: nothing of the parent's list (such as "Users: modify" below
+// C:\) is added to it.
+static const ProtectedDescriptor Protected = {
+    {SECURITY_DESCRIPTOR_REVISION, 0,
+     SE_SELF_RELATIVE | SE_DACL_PRESENT | SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED, 0, 0, 0,
+     offsetof(ProtectedDescriptor, acl)},
+    {ACL_REVISION, 0, AclSize, 3, 0},
+    {{ACCESS_ALLOWED_ACE_TYPE, Inherited, sizeof(Ace1)},
+     FILE_ALL_ACCESS,
+     {SID_REVISION, 1, NT_AUTHORITY, {SECURITY_LOCAL_SYSTEM_RID}}},
+    {{ACCESS_ALLOWED_ACE_TYPE, Inherited, sizeof(Ace2)},
+     FILE_ALL_ACCESS,
+     {SID_REVISION, 2, NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}}},
+    {{ACCESS_ALLOWED_ACE_TYPE, Inherited, sizeof(Ace2)},
+     ReadAndExecute,
+     {SID_REVISION, 2, NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}}},
+};
+static_assert(sizeof(Ace1) == 20 && sizeof(Ace2) == 24 && AclSize == 76,
+              "the descriptor must have the platform's layout");
+
+const SECURITY_ATTRIBUTES ProtectedFolderAttributes = {sizeof(SECURITY_ATTRIBUTES),
+                                                       (void*)&Protected, FALSE};
+
+BOOL ProtectFolder(const char* folder)
+{
+    // The platform carries the list's inheritable entries down, in place of
+    // those that what lies below inherited. The owner is set on its own:
+    // where it cannot change (on a share, say), the list still does.
+    SECURITY_INFORMATION list = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+    BOOL set = SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT, list, NULL, NULL,
+                                     (PACL)&Protected.acl, NULL) == ERROR_SUCCESS;
+    SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                          (PSID)&Protected.administrators.sid, NULL, NULL, NULL);
+    return set;
+}
+
+BOOL CreatePrivateTempFolder(char* folder)
+{
+    char temp[PathSize];
+    ZeroMemory(temp, sizeof temp);
+    DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length != 0 && length < sizeof temp && GetTempFileNameA(temp, "osf", 0, folder) != 0) {
+        // The name was reserved as a file; the folder takes its place. If
+        // another program puts something there first, creation fails.
+        DeleteFileA(folder);
+        if (CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes))
+            return TRUE;
+    }
+    folder[0] = '\0';
+    return FALSE;
+}
+
+HMODULE LoadSystemLibrary(const char* name)
+{
+    HMODULE module = LoadLibraryExA(name, NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Windows without the search flags (before KB2533623) refuses them
+    // outright; the full path names the same file there, and nothing else
+    // anywhere.
+    if (module == NULL) {
+        char path[PathSize];
+        ZeroMemory(path, sizeof path);
+        UINT length = GetSystemDirectoryA(path, sizeof path);
+        if (length != 0 && length < sizeof path && JoinPath(path, path, name))
+            module = LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module;
+}
