@@ -421,22 +421,6 @@ TEST_F(Installation, AReadOnlyMainFileCountsAsRunning)
     EXPECT_EQ("old", ReadFileText(Join(dir, "Fernwickhold.exe")));
 }
 
-// The folder above path (which may end with a backslash).
-std::string Parent(std::string path)
-{
-    if (path.size() > 3 && path.back() == '\\')
-        path.pop_back();
-    return path.substr(0, path.rfind('\\'));
-}
-
-// An environment variable, or fallback where it is not set.
-std::string Environment(const char* name, const char* fallback)
-{
-    char value[MAX_PATH] = {};
-    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    return length > 0 && length < sizeof value ? value : fallback;
-}
-
 // The refusals of a typed folder, each with its own text and only OK.
 enum Refusal { NotValid, Empty, NotFull, Root, TooLong, Shared };
 
@@ -468,7 +452,7 @@ TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
     using machine::SpecialFolder;
     std::string profile = SpecialFolder(CSIDL_PROFILE);
     // Not made: setup would install there if it took the folder.
-    const std::string otherProfile = Folder(Parent(profile) + "\\wrf-other-user");
+    const std::string otherProfile = Folder(machine::Parent(profile) + "\\wrf-other-user");
     const struct {
         std::string folder;
         Refusal refusal;
@@ -486,7 +470,7 @@ TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
         {"C:\\Program Files", Shared},
         {"C:\\Program Files\\", Shared},
         {"C:\\Program Files\\..", Root},
-        {Parent(profile), Shared},  // the profiles' folder
+        {machine::Parent(profile), Shared},  // the profiles' folder
         {profile, Shared},  // 15
         {SpecialFolder(CSIDL_DESKTOPDIRECTORY), Shared},
         {SpecialFolder(CSIDL_PERSONAL), Shared},
@@ -505,10 +489,10 @@ TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
         {SpecialFolder(CSIDL_COMMON_APPDATA), Shared},
         {SpecialFolder(CSIDL_PROGRAM_FILES_COMMON), Shared},
         {SpecialFolder(CSIDL_PROGRAM_FILES_COMMONX86), Shared},
-        {Parent(SpecialFolder(CSIDL_COMMON_DOCUMENTS)), Shared},  // Public
+        {machine::Parent(SpecialFolder(CSIDL_COMMON_DOCUMENTS)), Shared},  // Public
         {otherProfile, Shared},  // 30
         {machine::TempFolder(), Shared},
-        {Parent(machine::TempFolder()), Shared},
+        {machine::Parent(machine::TempFolder()), Shared},
         {SpecialFolder(CSIDL_APPDATA), Shared},
         {SpecialFolder(CSIDL_LOCAL_APPDATA), Shared},
         {SpecialFolder(CSIDL_FONTS), Shared},  // 35
@@ -516,8 +500,8 @@ TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
         {SpecialFolder(CSIDL_MYPICTURES), Shared},
         // The 64-bit Program Files, which a 32-bit setup on 64-bit Windows
         // learns only from its environment.
-        {Environment("ProgramW6432", "C:\\Program Files"), Shared},
-        {Environment("CommonProgramW6432", "C:\\Program Files\\Common Files"), Shared},
+        {machine::Environment("ProgramW6432", "C:\\Program Files"), Shared},
+        {machine::Environment("CommonProgramW6432", "C:\\Program Files\\Common Files"), Shared},
     };
     SetupRun setup(kFernwickhold);
     ASSERT_NE(nullptr, setup.dialog());

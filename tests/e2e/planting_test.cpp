@@ -48,25 +48,6 @@ std::string MarkerLibrary()
     return fixtures::FromLinuxPath(WRENFIELD_MARKER_DLL);
 }
 
-// Sets an environment variable of this process, which the programs it starts
-// inherit, and puts the old value back at the end.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name)
-    {
-        char old[4096] = {};
-        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-        present_ = length > 0 && length < sizeof old;
-        old_ = old;
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableA(name_.c_str(), present_ ? old_.c_str() : NULL); }
-
-private:
-    std::string name_, old_;
-    bool present_ = false;
-};
-
 // Windows' search order for every planted name in the programs started from
 // here, through Wine's overrides in the registry: a child takes the variable
 // WINEDLLOVERRIDES from the environment that started Wine, not from the one
@@ -169,7 +150,7 @@ TEST(PlantedLibraries, EachNameRunsWhenLoadedFromBesideAProgram)
     ASSERT_TRUE(CopyFileA(fixtures::FromLinuxPath(WRENFIELD_PLANTING_PROBE).c_str(), probe.c_str(), FALSE));
     PlantedLibraries planted(folder.path());
     NativeFirst overrides;
-    ScopedVariable where("WRENFIELD_MARKERS", markers.path());
+    fixtures::SavedVariable where("WRENFIELD_MARKERS", markers.path());
     int row = 0;
     for (const char* name : kPlanted) {
         row++;
@@ -210,7 +191,7 @@ TEST_F(Planting, NoPlantedLibraryRunsDuringInstallOrUninstall)
     PlantedLibraries besideSetup(downloads.path());
     PlantedLibraries inTemp(machine::TempFolder());
     NativeFirst overrides;
-    ScopedVariable where("WRENFIELD_MARKERS", markers.path());
+    fixtures::SavedVariable where("WRENFIELD_MARKERS", markers.path());
 
     // Installed as a user would: the folder proposed, OK.
     driver::Process setup = driver::Start(setupPath);
@@ -237,10 +218,7 @@ TEST_F(Planting, NoPlantedLibraryRunsDuringInstallOrUninstall)
     EXPECT_EQ(1u, driver::WaitExit(phaseOne));
     box = driver::WaitForMessageBox(kCaption);
     ASSERT_NE(nullptr, box) << "no restart question from the second phase";
-    DWORD phaseTwoId = 0;
-    GetWindowThreadProcessId(box, &phaseTwoId);
-    driver::Process phaseTwo;
-    phaseTwo.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, phaseTwoId);
+    driver::Process phaseTwo = driver::OwnerOf(box);
     driver::Command(box, IDNO);
     EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
     EXPECT_FALSE(Exists(folder_)) << "the uninstall did not complete";

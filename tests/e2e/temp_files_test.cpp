@@ -17,26 +17,6 @@ const char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kSessionKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
 
-// An environment variable of this process, which the programs it starts
-// inherit, set for a while and put back at the end.
-class SavedVariable {
-public:
-    SavedVariable(const char* name, const std::string& value) : name_(name)
-    {
-        char old[4096] = {};
-        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-        present_ = length > 0 && length < sizeof old;
-        old_ = old;
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    ~SavedVariable() { SetEnvironmentVariableA(name_, present_ ? old_.c_str() : NULL); }
-
-private:
-    const char* name_;
-    bool present_ = false;
-    std::string old_;
-};
-
 // Wine's per-program settings for programs named Setup.exe.
 const char kSetupSettings[] = "Software\\Wine\\AppDefaults\\Setup.exe";
 
@@ -80,8 +60,8 @@ TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140C
     ASSERT_EQ(150u, longTemp.size());
     ASSERT_TRUE(CreateDirectoryA(longTemp.c_str(), NULL));
     {
-        SavedVariable tmp("TMP", longTemp);
-        SavedVariable temp("TEMP", longTemp);
+        fixtures::SavedVariable tmp("TMP", longTemp);
+        fixtures::SavedVariable temp("TEMP", longTemp);
 
         driver::Process setup = driver::Start(fixtures::SetupProgram());
         HWND dialog = driver::WaitForWindow("Setup", kCaption, setup.id);
@@ -113,10 +93,7 @@ TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140C
         EXPECT_EQ(1u, driver::WaitExit(phaseOne));
         box = driver::WaitForMessageBox(kCaption);
         ASSERT_NE(nullptr, box) << "no restart question from phase 2";
-        DWORD phaseTwoId = 0;
-        GetWindowThreadProcessId(box, &phaseTwoId);
-        driver::Process phaseTwo;
-        phaseTwo.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, phaseTwoId);
+        driver::Process phaseTwo = driver::OwnerOf(box);
         char image[MAX_PATH] = {};
         DWORD size = sizeof image;
         QueryFullProcessImageNameA(phaseTwo.handle, 0, image, &size);

@@ -156,10 +156,7 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         ASSERT_NE(nullptr, box) << "no restart question from phase 2";
         EXPECT_EQ("Fernwickhold setup needs to restart your machine. Would you like to restart now?",
                   driver::MessageBoxText(box));
-        DWORD phaseTwoId = 0;
-        GetWindowThreadProcessId(box, &phaseTwoId);
-        driver::Process phaseTwo;
-        phaseTwo.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, phaseTwoId);
+        driver::Process phaseTwo = driver::OwnerOf(box);
         driver::Command(box, IDNO);
         EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
 
@@ -285,10 +282,7 @@ TEST_F(Uninstallation, AHandEditedLogNeverReachesSharedKeysOrFolders)
     EXPECT_EQ(1u, driver::WaitExit(phaseOne));
     box = driver::WaitForMessageBox(kCaption);
     ASSERT_NE(nullptr, box) << "no restart question from phase 2";
-    DWORD phaseTwoId = 0;
-    GetWindowThreadProcessId(box, &phaseTwoId);
-    driver::Process phaseTwo;
-    phaseTwo.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, phaseTwoId);
+    driver::Process phaseTwo = driver::OwnerOf(box);
     driver::Command(box, IDNO);
     EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
 

@@ -102,6 +102,20 @@ void RemoveTree(const std::string& path)
     RemoveDirectoryA(path.c_str());
 }
 
+SavedVariable::SavedVariable(const char* name, const std::string& value) : name_(name)
+{
+    char old[4096] = {};
+    DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+    present_ = length > 0 && length < sizeof old;
+    old_ = old;
+    SetEnvironmentVariableA(name, value.c_str());
+}
+
+SavedVariable::~SavedVariable()
+{
+    SetEnvironmentVariableA(name_.c_str(), present_ ? old_.c_str() : NULL);
+}
+
 SavedRegistryValue::SavedRegistryValue(HKEY root, const char* subKey, const char* name)
     : root_(root), subKey_(subKey), name_(name)
 {

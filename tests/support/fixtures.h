@@ -49,4 +49,16 @@ private:
     std::string data_;
 };
 
+// Sets an environment variable of this process, which the programs it starts
+// inherit, and puts the old value (or its absence) back at the end.
+class SavedVariable {
+public:
+    SavedVariable(const char* name, const std::string& value);
+    ~SavedVariable();
+
+private:
+    std::string name_, old_;
+    bool present_ = false;
+};
+
 }  // namespace fixtures

@@ -151,4 +151,18 @@ void CloseWindows(const char* className, const char* title)
     }
 }
 
+std::string Parent(std::string path)
+{
+    if (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    return path.substr(0, path.rfind('\\'));
+}
+
+std::string Environment(const char* name, const char* fallback)
+{
+    char value[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : fallback;
+}
+
 }  // namespace machine

@@ -40,6 +40,10 @@ std::string ProgramsFolder();
 // A folder of the shell by its CSIDL number, such as CSIDL_PROFILE.
 std::string SpecialFolder(int csidl);
 std::string TempFolder();
+// The folder above path (which may end with a backslash).
+std::string Parent(std::string path);
+// An environment variable, or fallback where it is not set.
+std::string Environment(const char* name, const char* fallback);
 // Names of the "osf" staging files in the temporary folder.
 std::vector<std::string> StagingFiles();
 

@@ -39,6 +39,14 @@ DWORD WaitExit(Process& process, DWORD timeout)
     return code;
 }
 
+Process OwnerOf(HWND window)
+{
+    Process owner;
+    GetWindowThreadProcessId(window, &owner.id);
+    owner.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, owner.id);
+    return owner;
+}
+
 void Kill(Process& process)
 {
     if (process.handle == NULL)

@@ -24,6 +24,9 @@ Process Start(const std::string& exe, const std::string& args = "");
 Process StartCommandLine(const std::string& commandLine);
 // Waits for the process to end; its exit code, or STILL_ACTIVE on time-out.
 DWORD WaitExit(Process& process, DWORD timeout = kWait);
+// The process that owns window, to wait for (the uninstaller's second phase,
+// which no test starts itself).
+Process OwnerOf(HWND window);
 // Ends a process that a failed test left running, and closes its handle.
 void Kill(Process& process);
 

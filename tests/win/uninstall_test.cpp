@@ -288,27 +288,11 @@ TEST_F(FolderCleanupTest, GoesOnPastAMissingFolderAndStopsAtAnEmptyPath)
     EXPECT_TRUE(Exists(after + "\\sub")) << "an empty Path1 must end the walk";
 }
 
-// The folder above path (which may end with a backslash).
-std::string Parent(std::string path)
-{
-    if (path.size() > 3 && path.back() == '\\')
-        path.pop_back();
-    return path.substr(0, path.rfind('\\'));
-}
-
-// An environment variable, or fallback where it is not set.
-std::string Environment(const char* name, const char* fallback)
-{
-    char value[MAX_PATH] = {};
-    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    return length > 0 && length < sizeof value ? value : fallback;
-}
-
 TEST_F(FolderCleanupTest, NeverRemovesAFolderThatHoldsMoreThanTheProduct)
 {
     using machine::SpecialFolder;
     std::string profile = SpecialFolder(CSIDL_PROFILE);
-    std::string otherProfile = Parent(profile) + "\\wrf-other-user";
+    std::string otherProfile = machine::Parent(profile) + "\\wrf-other-user";
     CreateDirectoryA(otherProfile.c_str(), NULL);
     CreateDirectoryA((scratch_ / "relative").c_str(), NULL);
     CreateDirectoryA((scratch_ / "relative\\folder").c_str(), NULL);
@@ -340,10 +324,10 @@ TEST_F(FolderCleanupTest, NeverRemovesAFolderThatHoldsMoreThanTheProduct)
         {SpecialFolder(CSIDL_COMMON_APPDATA), ""},
         {SpecialFolder(CSIDL_PROGRAM_FILES_COMMON), ""},
         {SpecialFolder(CSIDL_PROGRAM_FILES_COMMONX86), ""},
-        {Parent(SpecialFolder(CSIDL_COMMON_DOCUMENTS)), ""},  // 20: Public
+        {machine::Parent(SpecialFolder(CSIDL_COMMON_DOCUMENTS)), ""},  // 20: Public
         {otherProfile, ""},
         {machine::TempFolder(), ""},
-        {Parent(machine::TempFolder()), ""},
+        {machine::Parent(machine::TempFolder()), ""},
         {SpecialFolder(CSIDL_APPDATA), ""},
         {SpecialFolder(CSIDL_LOCAL_APPDATA), ""},  // 25
         {SpecialFolder(CSIDL_FONTS), ""},
@@ -351,8 +335,8 @@ TEST_F(FolderCleanupTest, NeverRemovesAFolderThatHoldsMoreThanTheProduct)
         {SpecialFolder(CSIDL_STARTUP), ""},
         // The 64-bit Program Files, which a 32-bit uninstaller on 64-bit
         // Windows learns only from its environment.
-        {Environment("ProgramW6432", "C:\\Program Files"), ""},
-        {Environment("CommonProgramW6432", "C:\\Program Files\\Common Files"), ""},  // 30
+        {machine::Environment("ProgramW6432", "C:\\Program Files"), ""},
+        {machine::Environment("CommonProgramW6432", "C:\\Program Files\\Common Files"), ""},  // 30
     };
     char previous[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof previous, previous);
