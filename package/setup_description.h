@@ -3,7 +3,9 @@
 // Every table is stored column by column, as the setup program has always
 // kept it: all resource ids, then all file names, then all shortcut names;
 // row i is the triple at index i. Loops run over every row: an empty text
-// never ends a table.
+// never ends a table. Texts are pointers to their literals: the manifest
+// tool bounds every length, and fixed arrays would carry mostly zeros (a
+// product of thousands of files, megabytes of them).
 #pragma once
 
 // The row counts of the product being built (generated with the description).
@@ -12,30 +14,30 @@
 // The product's files, in installation order.
 struct PayloadFile {
     unsigned short resourceId[PayloadRowCount];   // type "Files"
-    char fileName[PayloadRowCount][260];          // relative to InstallDir
-    char shortcutName[PayloadRowCount][260];      // without ".lnk"; empty: none
+    const char* fileName[PayloadRowCount];        // relative to InstallDir, < 260
+    const char* shortcutName[PayloadRowCount];    // without ".lnk"; empty: none
 };
 
 // Registry data that the uninstaller removes.
 struct RegistryCleanupEntry {
-    char rootName[RegistryRowCount][256];         // "HKCU", "HKLM", ...
-    char subKey[RegistryRowCount][256];
-    char valueName[RegistryRowCount][256];        // empty: the whole key tree
+    const char* rootName[RegistryRowCount];       // "HKCU", "HKLM", ...
+    const char* subKey[RegistryRowCount];         // < 256
+    const char* valueName[RegistryRowCount];      // empty: the whole key tree
 };
 
 struct SetupDescription {
-    char productName[256];
-    char defaultFolderName[16];
-    char runningWindowTitle[16];
-    char runningWindowClass[16];
+    const char* productName;                      // < 124
+    const char* defaultFolderName;                // < 16
+    const char* runningWindowTitle;               // < 16
+    const char* runningWindowClass;               // < 16
     PayloadFile files;
     RegistryCleanupEntry registryCleanup;
-    char obsoleteFiles[ObsoleteFileCount > 0 ? ObsoleteFileCount : 1][260];
-    char launchParameters[256];
+    const char* obsoleteFiles[ObsoleteFileCount > 0 ? ObsoleteFileCount : 1];
+    const char* launchParameters;                 // < 256
     int mainFileIndex;
     int launchFileIndex;                          // negative: start nothing
-    char productVersion[32];                      // for Add/Remove Programs; may be empty
-    char publisher[256];                          // likewise
+    const char* productVersion;                   // for Add/Remove Programs; may be empty; < 32
+    const char* publisher;                        // likewise; < 256
 };
 
 extern const SetupDescription Description;

@@ -23,10 +23,10 @@ namespace wrenfield::manifest {
 
 // Lengths in characters (bytes: every text is printable ASCII).
 inline constexpr size_t kMaxProductName = 123;       // "Thank you for installing %s!" and friends
-inline constexpr size_t kMaxShortName = 15;          // folder, window title and class: char[16]
-inline constexpr size_t kMaxRegistryText = 255;      // char[256]
-inline constexpr size_t kMaxLaunchParameters = 255;  // char[256]
-inline constexpr size_t kMaxVersion = 31;            // char[32]
+inline constexpr size_t kMaxShortName = 15;          // folder, window title and class
+inline constexpr size_t kMaxRegistryText = 255;      // the uninstaller reads 256-character fields
+inline constexpr size_t kMaxLaunchParameters = 255;
+inline constexpr size_t kMaxVersion = 31;
 inline constexpr size_t kMaxPath = 259;              // MAX_PATH less the terminator
 inline constexpr size_t kMaxInstallFolder = 119;     // the longest install folder setup accepts
 inline constexpr size_t kMaxInstalledName = kMaxPath - kMaxInstallFolder - 1;  // 139
