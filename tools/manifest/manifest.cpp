@@ -365,9 +365,9 @@ struct Claim {
 
 // The lines where names were first used, to point at the earlier row of a duplicate.
 struct Seen {
-    std::map<uint16_t, long> ids;             // given ids only
-    std::map<std::string, Claim> names;       // upper case: Windows names ignore case
-    std::map<std::string, long> shortcuts;    // upper case
+    std::map<uint16_t, long> ids;        // given ids only
+    std::map<std::string, Claim> names;  // upper case: Windows names ignore case
+    std::map<std::string, long> shortcuts;  // upper case
 };
 
 // Refuses a payload name whose folder part is too long for setup to expand the file beside it.
@@ -404,7 +404,6 @@ void ReadId(const Section& s, PayloadRow& row, Seen& seen) {
     if (auto [at, fresh] = seen.ids.emplace(row.id, LineOf(id.node)); !fresh) {
         Refuse(id.node, "[[file]] id " + std::to_string(row.id) + " is already used on line " + std::to_string(at->second));
     }
-
 }
 
 // Reads one [[file]] row.
