@@ -115,7 +115,7 @@ file(GLOB E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.
 add_executable(e2e_tests ${E2E_SOURCES})
 target_link_libraries(e2e_tests PRIVATE test_support gtest_main)
 target_link_options(e2e_tests PRIVATE -static)
-add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup Uninst)
+add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup Uninst)
 target_link_libraries(e2e_tests PRIVATE ole32 uuid shell32)
 
 # A library that leaves a marker file wherever it is loaded, planted under
@@ -131,8 +131,9 @@ target_compile_definitions(e2e_tests PRIVATE
     WRENFIELD_MARKER_DLL="$<TARGET_FILE:planted_marker>"
     WRENFIELD_PLANTING_PROBE="$<TARGET_FILE:planting_probe>")
 
-# Two more products for the end-to-end tests.
+# More products for the end-to-end tests.
 add_setup_program(TinkerboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/tinkerbox/product.toml)
+add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quirebox/product.toml)
 add_setup_program(BrokenboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/brokenbox/product.toml
                   DAMAGED 601)
 
@@ -141,6 +142,7 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_SETUP="$<TARGET_FILE:Setup>"
     WRENFIELD_TINKERBOX_SETUP="$<TARGET_FILE:TinkerboxSetup>"
     WRENFIELD_BROKENBOX_SETUP="$<TARGET_FILE:BrokenboxSetup>"
+    WRENFIELD_QUIREBOX_SETUP="$<TARGET_FILE:QuireboxSetup>"
     WRENFIELD_UNINST="$<TARGET_FILE:Uninst>"
     WRENFIELD_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     WRENFIELD_SHIPPED_SETUP="${SHIPPED_SETUP}"

@@ -58,6 +58,7 @@ std::string ProposedFolder()
 const Product kFernwickhold = {"Fernwickhold", fixtures::FromLinuxPath(WRENFIELD_SETUP)};
 const Product kTinkerbox = {"Tinkerbox", fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP)};
 const Product kBrokenbox = {"Brokenbox", fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP)};
+const Product kQuirebox = {"Quirebox", fixtures::FromLinuxPath(WRENFIELD_QUIREBOX_SETUP)};
 
 // A setup program on screen, with the text of its dialog's edit box.
 class SetupRun {
@@ -164,7 +165,7 @@ protected:
         machine::CloseWindows("Fernwickhold", "Fernwickhold");
         for (const std::string& folder : folders_)
             fixtures::RemoveTree(folder);
-        for (const Product* product : {&kFernwickhold, &kTinkerbox, &kBrokenbox}) {
+        for (const Product* product : {&kFernwickhold, &kTinkerbox, &kBrokenbox, &kQuirebox}) {
             fixtures::RemoveTree(product->group());
             machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kArpKey) + product->name);
             machine::DeleteKeyTree(HKEY_CURRENT_USER, std::string("Software\\") + product->name);
@@ -628,6 +629,49 @@ TEST_F(Installation, ASecondProductWithSubFolderNoShortcutAndNothingStarted)
                {"Registry.del", "SubKey1", "Software\\Tinkerbox"},
                {"Registry.del", "Key2", "HKLM"},
                {"Registry.del", "SubKey2", std::string(kArpKey) + "Tinkerbox"}},
+              Join(dir, "Uninst.ini"));
+}
+
+TEST_F(Installation, FolderRowsInstallTheFilesTheirPatternsTake)
+{
+    const std::string& dir = Folder("C:\\Quirebox");
+    Install(kQuirebox, dir);
+    // Installed name, then source below tests\products\quirebox.
+    const std::vector<std::pair<std::string, std::string>> taken = {
+        {"quire.txt", "quire.txt"},
+        {"Manual\\en\\deep\\notes.htm", "manual\\en\\deep\\notes.htm"},
+        {"Manual\\en\\intro.htm", "manual\\en\\intro.htm"},
+        {"Manual\\index.htm", "manual\\index.htm"},
+        {"Manual\\style.css", "manual\\style.css"},
+        {"maps\\north.map", "data\\maps\\north.map"},
+        {"settings.ini", "data\\settings.ini"},
+    };
+    std::vector<std::string> payload;
+    for (const auto& [name, source] : taken) {
+        ExpectSameFile(SourceFile(("tests\\products\\quirebox\\" + source).c_str()), Join(dir, name));
+        payload.push_back(name);
+    }
+    // Left out by the patterns: not included, excluded, or a backup.
+    for (const char* name : {"Manual\\old", "Manual\\images", "Manual\\en\\print.css", "maps\\north.map.bak",
+                             "settings.ini.bak", "data"})
+        EXPECT_FALSE(Exists(Join(dir, name))) << name;
+    std::string group = kQuirebox.group();
+    ExpectShortcut(group + "\\Quire Notes.lnk", Join(dir, "quire.txt"), "", "Quire Notes");
+    ExpectProgramsEntry("Quirebox", "quire.txt", dir, payload);
+    ExpectLog({{"Folders.del", "", ""},
+               {"Folders.del", "Path1", dir},
+               {"Folders.del", "Nuke1", "yes"},
+               {"Folders.del", "Path2", group},
+               {"Folders.del", "Nuke2", "yes"},
+               {"Uninstall", "", ""},
+               {"Uninstall", "WaitFor", Join(dir, "quire.txt")},
+               {"App", "", ""},
+               {"App", "Name", "Quirebox"},
+               {"Registry.del", "", ""},
+               {"Registry.del", "Key1", "HKCU"},
+               {"Registry.del", "SubKey1", "Software\\Quirebox"},
+               {"Registry.del", "Key2", "HKLM"},
+               {"Registry.del", "SubKey2", std::string(kArpKey) + "Quirebox"}},
               Join(dir, "Uninst.ini"));
 }
 

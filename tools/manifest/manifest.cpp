@@ -339,11 +339,13 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
     m.publisher = ReadSizedText(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
 }
 
-// Returns the tables of the array of tables key ("file", "registry"); refuses anything else.
-std::vector<const toml::table*> ReadRows(const toml::table& root, std::string_view key) {
+// Returns the tables of the array of tables key ("file", "registry"); refuses anything else,
+// and no rows at all where rows are required.
+std::vector<const toml::table*> ReadRows(const toml::table& root, std::string_view key, bool required = true) {
     std::vector<const toml::table*> rows;
     const toml::node* node = root.get(key);
     const std::string header = "[[" + std::string(key) + "]]";
+    if (!node && !required) return rows;
     if (!node) Refuse(0L, "has no " + header + " rows; at least one is needed");
     const toml::array* array = node->as_array();
     if (!array) Refuse(node, std::string(key) + " must be rows (" + header + "), not " + TypeName(node->type()));
@@ -351,25 +353,47 @@ std::vector<const toml::table*> ReadRows(const toml::table& root, std::string_vi
         if (!item.is_table()) Refuse(&item, std::string(key) + " rows must be tables, not " + TypeName(item.type()));
         rows.push_back(item.as_table());
     }
-    if (rows.empty()) Refuse(node, "has no " + header + " rows; at least one is needed");
+    if (rows.empty() && required) Refuse(node, "has no " + header + " rows; at least one is needed");
     return rows;
 }
 
+// Which row installs a name: "the row on line 16", or a folder row and its file.
+struct Claim {
+    bool byFolder = false;
+    std::string by;
+};
+
 // The lines where names were first used, to point at the earlier row of a duplicate.
 struct Seen {
-    std::map<uint16_t, long> ids;
-    std::map<std::string, long> names;      // upper case: Windows names ignore case
+    std::map<uint16_t, long> ids;        // given ids only
+    std::map<std::string, Claim> names;  // upper case: Windows names ignore case
     std::map<std::string, long> shortcuts;  // upper case
 };
 
-// Reads one [[file]] row.
-PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, const Manifest& m, Seen& seen) {
-    Section s{table, "[[file]]"};
-    CheckKeys(s, {"id", "source", "built", "name", "shortcut"});
-    PayloadRow row;
+// Refuses a payload name whose folder part is too long for setup to expand the file beside it.
+void CheckInstalledFolder(const toml::node* at, const std::string& field, const std::string& name) {
+    if (size_t slash = name.rfind('\\'); slash != std::string::npos && slash > kMaxInstalledFolder) {
+        Refuse(at, field + " " + Show(name) + " lies in a folder of " + std::to_string(slash) +
+                       " characters; at most " + std::to_string(kMaxInstalledFolder) +
+                       " fit (setup expands the file beside it, and the platform makes a fresh name only in a "
+                       "folder of at most " + std::to_string(kMaxTempNameFolder) +
+                       " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included)");
+    }
+}
 
+// Records that a row installs name; refuses a name that an earlier row installs already.
+void ClaimName(const toml::node* at, const std::string& field, const std::string& name, Claim claim, Seen& seen) {
+    auto [earlier, fresh] = seen.names.emplace(Upper(name), claim);
+    if (fresh) return;
+    std::string reason = field + " " + Show(name) + " is already installed by " + earlier->second.by;
+    if (earlier->second.byFolder || claim.byFolder) reason += "; exclude it from the [[folder]] row";
+    Refuse(at, reason);
+}
+
+// Reads a [[file]] row's given resource id into row.
+void ReadId(const Section& s, PayloadRow& row, Seen& seen) {
     Integer id = ReadInteger(s, "id");
-    if (id.value < 1 || id.value > 65535) {
+    if (id.value < 1 || id.value > kMaxResourceId) {
         Refuse(id.node, "[[file]] id " + std::to_string(id.value) + " is not a resource id (1..65535)");
     }
     if (std::find(std::begin(kReservedIds), std::end(kReservedIds), id.value) != std::end(kReservedIds)) {
@@ -380,6 +404,16 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
     if (auto [at, fresh] = seen.ids.emplace(row.id, LineOf(id.node)); !fresh) {
         Refuse(id.node, "[[file]] id " + std::to_string(row.id) + " is already used on line " + std::to_string(at->second));
     }
+}
+
+// Reads one [[file]] row.
+PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, const Manifest& m, Seen& seen) {
+    Section s{table, "[[file]]"};
+    CheckKeys(s, {"id", "source", "built", "name", "shortcut"});
+    PayloadRow row;
+
+    // Without an id the row takes the lowest free one once all given ids are known.
+    if (s.table.get("id")) ReadId(s, row, seen);
 
     const toml::node* source = Find(s, "source", false);
     const toml::node* built = Find(s, "built", false);
@@ -407,17 +441,9 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
 
     Text name = ReadText(s, "name", true);
     CheckInstalledName(name.node, "[[file]] name", name.value);
-    if (size_t slash = name.value.rfind('\\'); slash != std::string::npos && slash > kMaxInstalledFolder) {
-        Refuse(name.node, "[[file]] name " + Show(name.value) + " lies in a folder of " + std::to_string(slash) +
-                              " characters; at most " + std::to_string(kMaxInstalledFolder) +
-                              " fit (setup expands the file beside it, and the platform makes a fresh name only in a "
-                              "folder of at most " + std::to_string(kMaxTempNameFolder) +
-                              " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included)");
-    }
-    if (auto [at, fresh] = seen.names.emplace(Upper(name.value), LineOf(name.node)); !fresh) {
-        Refuse(name.node, "[[file]] name " + Show(name.value) + " is already installed by the row on line " +
-                              std::to_string(at->second));
-    }
+    CheckInstalledFolder(name.node, "[[file]] name", name.value);
+    ClaimName(name.node, "[[file]] name", name.value, {false, "the row on line " + std::to_string(LineOf(name.node))},
+              seen);
     row.name = name.value;
 
     Text shortcut = ReadText(s, "shortcut", false);
@@ -437,6 +463,150 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
     }
     row.shortcut = shortcut.value;
     return row;
+}
+
+// A folder row's include or exclude patterns, each with its node for messages.
+struct Pattern {
+    std::string text;
+    const toml::node* node;
+    bool used = false;
+};
+
+std::vector<Pattern> ReadPatterns(const Section& s, std::string_view key) {
+    std::vector<Pattern> patterns;
+    const toml::node* list = Find(s, key, false);
+    if (!list) return patterns;
+    RequireType(s, key, *list, toml::node_type::array);
+    const std::string field = s.label + " " + std::string(key);
+    if (list->as_array()->empty()) {
+        Refuse(list, field + " is empty; leave it out to " + (key == "include" ? "take every file" : "exclude nothing"));
+    }
+    for (const toml::node& item : *list->as_array()) {
+        if (!item.is_string()) Refuse(&item, field + " entry must be a string, not " + TypeName(item.type()));
+        const std::string& text = item.as_string()->get();
+        CheckPrintable(&item, field + " entry", text);
+        CheckLength(&item, field + " entry", text, 1, kMaxPath, "no longer than a path");
+        if (text.find('\\') != std::string::npos) {
+            Refuse(&item, field + " entry " + Show(text) + " holds '\\'; separate folders with '/'");
+        }
+        if (text.front() == '/') {
+            Refuse(&item, field + " entry " + Show(text) + " starts with '/'; it is relative to the source folder");
+        }
+        patterns.push_back({text, &item});
+    }
+    return patterns;
+}
+
+// Marks and returns whether one of patterns matches path.
+bool AnyMatches(std::vector<Pattern>& patterns, const std::string& path) {
+    bool any = false;
+    for (Pattern& p : patterns) {
+        if (MatchesPattern(p.text, path)) any = p.used = true;
+    }
+    return any;
+}
+
+// What a folder row finds below its source, by '/'-separated relative path.
+struct FolderEntry {
+    std::string path;
+    fs::path full;
+    bool file;  // else a link or something other than a file or folder
+};
+
+// Lists the files below folder (prefix: their path so far), without following links.
+void ListFolder(const toml::node* at, const std::string& field, const fs::path& folder, const std::string& prefix,
+                std::vector<FolderEntry>& entries) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string path = prefix + it->path().filename().string();
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_directory(status)) {
+            ListFolder(at, field, it->path(), path + "/", entries);
+        } else {
+            entries.push_back({path, it->path(), fs::is_regular_file(status)});
+        }
+    }
+    if (ec) Refuse(at, field + ": cannot list " + folder.string() + ": " + ec.message());
+}
+
+// Reads one [[folder]] row: a payload row for each file it takes, in byte order of their paths.
+std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const fs::path& folder, Seen& seen) {
+    Section s{table, "[[folder]]"};
+    CheckKeys(s, {"source", "into", "include", "exclude"});
+
+    Text source = ReadText(s, "source", true);
+    const std::string field = "[[folder]] source " + Show(source.value);
+    if (source.value.empty()) Refuse(source.node, "[[folder]] source is empty");
+    if (source.value.find('\\') != std::string::npos) Refuse(source.node, field + " holds '\\'; separate folders with '/'");
+    if (fs::path(source.value).is_absolute()) Refuse(source.node, field + " must be relative to the manifest's folder");
+    const fs::path base = (folder / source.value).lexically_normal();
+    std::error_code ec;
+    const fs::file_status status = fs::status(base, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        Refuse(source.node, field + " is not a folder (a single file takes a [[file]] row)");
+    }
+    if (!fs::is_directory(status)) Refuse(source.node, field + ": no such folder " + base.string());
+
+    Text into = ReadText(s, "into", false);
+    if (!into.value.empty()) {
+        CheckInstalledName(into.node, "[[folder]] into", into.value);
+        CheckLength(into.node, "[[folder]] into", into.value, 1, kMaxInstalledFolder,
+                    "setup expands each file beside it, in a folder of at most " + std::to_string(kMaxTempNameFolder) +
+                        " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included");
+    }
+    std::vector<Pattern> include = ReadPatterns(s, "include");
+    std::vector<Pattern> exclude = ReadPatterns(s, "exclude");
+
+    std::vector<FolderEntry> entries;
+    ListFolder(source.node, field, base, "", entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.path < b.path; });
+
+    const std::string line = std::to_string(LineOf(source.node));
+    std::vector<PayloadRow> rows;
+    bool anyFile = false;
+    for (const FolderEntry& entry : entries) {
+        anyFile |= entry.file;
+        const bool included = entry.file && (include.empty() || AnyMatches(include, entry.path));
+        if (AnyMatches(exclude, entry.path)) continue;
+        // A link could reach outside the folder, or back up into it without end.
+        if (!entry.file) {
+            Refuse(source.node, field + " holds " + Show(entry.path) +
+                                    ", a symbolic link or special file; a folder row takes only files and folders "
+                                    "(exclude it, or put a copy of what it names there)");
+        }
+        if (!included) continue;
+
+        const std::string file = "[[folder]] file " + Show(entry.path);
+        CheckPrintable(source.node, "[[folder]] file", entry.path);
+        if (entry.path.find('\\') != std::string::npos) {
+            Refuse(source.node, file + " holds '\\', which Windows takes for a folder separator");
+        }
+        std::string name = entry.path;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        if (!into.value.empty()) name = into.value + "\\" + name;
+        CheckInstalledName(source.node, file + ": name", name);
+        CheckInstalledFolder(source.node, file + ": name", name);
+        ClaimName(source.node, file + ": name", name,
+                  {true, "the [[folder]] row on line " + line + " (its file " + Show(entry.path) + ")"}, seen);
+        PayloadRow row;
+        row.source = entry.full.string();
+        row.name = name;
+        rows.push_back(row);
+    }
+    if (!anyFile) Refuse(source.node, field + " holds no files");
+    for (const std::vector<Pattern>* patterns : {&include, &exclude}) {
+        for (const Pattern& p : *patterns) {
+            if (!p.used) {
+                Refuse(p.node, "[[folder]] " + std::string(patterns == &include ? "include" : "exclude") + " entry " +
+                                   Show(p.text) + " matches nothing below " + Show(source.value));
+            }
+        }
+    }
+    if (rows.empty()) Refuse(source.node, field + ": include and exclude leave no file to install");
+    return rows;
 }
 
 // Reads one [[registry]] row.
@@ -492,17 +662,56 @@ void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>&
 
 void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     Section top{root, "the manifest"};
-    CheckKeys(top, {"product", "file", "registry", "signing"});
+    CheckKeys(top, {"product", "file", "folder", "registry", "signing"});
 
     Integer mainFile, launchFile;
     ReadProduct(root, m, mainFile, launchFile);
 
+    // [[file]] and [[folder]] rows are two arrays to the parser: their payload keeps the manifest's order.
+    struct Row {
+        const toml::table* table;
+        bool folder;
+    };
+    std::vector<Row> order;
+    for (const toml::table* table : ReadRows(root, "file")) order.push_back({table, false});
+    for (const toml::table* table : ReadRows(root, "folder", false)) order.push_back({table, true});
+    std::stable_sort(order.begin(), order.end(), [](const Row& a, const Row& b) {
+        const toml::source_position pa = a.table->source().begin, pb = b.table->source().begin;
+        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+    });
     Seen seen;
-    for (const toml::table* table : ReadRows(root, "file")) m.files.push_back(ReadPayloadRow(*table, folder, m, seen));
+    std::vector<int> fileRows;  // the payload index of each [[file]] row
+    std::vector<long> lines;    // the line of each payload row
+    for (const Row& row : order) {
+        if (row.folder) {
+            for (PayloadRow& file : ReadFolderRow(*row.table, folder, seen)) m.files.push_back(std::move(file));
+        } else {
+            fileRows.push_back(int(m.files.size()));
+            m.files.push_back(ReadPayloadRow(*row.table, folder, m, seen));
+        }
+        lines.resize(m.files.size(), LineOf(row.table));
+    }
+    // Rows without an id take the lowest free ones in payload order, so that rows added
+    // at the end leave the earlier ones' ids as they were.
+    uint32_t next = 1;
+    for (size_t i = 0; i < m.files.size(); ++i) {
+        if (m.files[i].id) continue;
+        while (next <= kMaxResourceId &&
+               (seen.ids.count(uint16_t(next)) ||
+                std::find(std::begin(kReservedIds), std::end(kReservedIds), next) != std::end(kReservedIds))) {
+            ++next;
+        }
+        if (next > kMaxResourceId) {
+            Refuse(lines[i], "the payload has more files than there are free resource ids (1.." +
+                                 std::to_string(kMaxResourceId) + ", less the programs' own)");
+        }
+        m.files[i].id = uint16_t(next++);
+    }
+
     const std::vector<const toml::table*> registry = ReadRows(root, "registry");
     for (const toml::table* table : registry) m.registry.push_back(ReadRegistryRow(*table));
 
-    const int64_t rows = int64_t(m.files.size());
+    const int64_t rows = int64_t(fileRows.size());
     const std::string range = "0.." + std::to_string(rows - 1);
     if (mainFile.value < 0 || mainFile.value >= rows) {
         Refuse(mainFile.node, "[product] main_file " + std::to_string(mainFile.value) + " is not a [[file]] row (" +
@@ -512,16 +721,16 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
         Refuse(launchFile.node, "[product] launch_file " + std::to_string(launchFile.value) +
                                     " is neither -1 nor a [[file]] row (" + range + ")");
     }
-    m.mainFile = int(mainFile.value);
-    m.launchFile = int(launchFile.value);
+    m.mainFile = fileRows[size_t(mainFile.value)];
+    m.launchFile = launchFile.value < 0 ? -1 : fileRows[size_t(launchFile.value)];
 
     // Setup deletes obsolete files; one that it also installs would be a contradiction.
     const toml::array* obsolete = root["product"]["obsolete_files"].as_array();
     for (size_t i = 0; i < m.obsoleteFiles.size(); ++i) {
-        if (seen.names.count(Upper(m.obsoleteFiles[i]))) {
-            Refuse(obsolete->get(i), "[product] obsolete_files entry " + Show(m.obsoleteFiles[i]) +
-                                         " is also installed by a [[file]] row");
-        }
+        const auto claim = seen.names.find(Upper(m.obsoleteFiles[i]));
+        if (claim == seen.names.end()) continue;
+        Refuse(obsolete->get(i), "[product] obsolete_files entry " + Show(m.obsoleteFiles[i]) + " is also installed by " +
+                                     (claim->second.byFolder ? claim->second.by : "a [[file]] row"));
     }
 
     CheckUninstallRow(m, registry);
@@ -676,6 +885,40 @@ std::string ScreenForParser(std::string_view text, TextPosition& at) {
 }
 
 }  // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view path) {
+    // match[i][j]: whether pattern from i matches path from j, filled from the ends;
+    // a table rather than backtracking, which takes exponential time on many stars.
+    const size_t width = path.size() + 1;
+    std::vector<char> match((pattern.size() + 1) * width, 0);
+    const auto at = [&](size_t i, size_t j) -> char& { return match[i * width + j]; };
+    at(pattern.size(), path.size()) = 1;
+    for (size_t i = pattern.size(); i-- > 0;) {
+        const bool doubleStar = pattern[i] == '*' && i + 1 < pattern.size() && pattern[i + 1] == '*';
+        const bool afterDouble = i > 0 && pattern[i - 1] == '*' && pattern[i] == '*';
+        for (size_t j = path.size() + 1; j-- > 0;) {
+            const bool more = j < path.size();
+            char& m = at(i, j);
+            if (doubleStar) {
+                // "**/" also matches no folder at all; "**" otherwise any run, '/' included.
+                const size_t rest = i + 2;
+                m = at(rest, j) || (more && at(i, j + 1));
+                if (!m && rest < pattern.size() && pattern[rest] == '/' && (j == 0 || path[j - 1] == '/')) {
+                    m = at(rest + 1, j);
+                }
+            } else if (afterDouble) {
+                m = 0;  // reached only through the first star of the pair
+            } else if (pattern[i] == '*') {
+                m = at(i + 1, j) || (more && path[j] != '/' && at(i, j + 1));
+            } else if (pattern[i] == '?') {
+                m = more && path[j] != '/' && at(i + 1, j + 1);
+            } else {
+                m = more && path[j] == pattern[i] && at(i + 1, j + 1);
+            }
+        }
+    }
+    return at(0, 0);
+}
 
 std::string Problem::Message() const {
     std::string out = file;

@@ -6,7 +6,9 @@
 //   [product]     name, folder, window_title, window_class, main_file,
 //                 launch_file (required); launch_parameters, obsolete_files,
 //                 version, publisher (optional)
-//   [[file]]      id, source or built, name (required); shortcut (optional)
+//   [[file]]      source or built, name (required); id, shortcut (optional)
+//   [[folder]]    source (required); into, include, exclude (optional): one
+//                 payload row per file below source, sorted by path
 //   [[registry]]  root, key (required); value (optional; empty: the whole key,
 //                 which must not be one shared with Windows or other programs)
 //   [signing]     certificate, key (required); timestamp_server (optional)
@@ -45,6 +47,7 @@ inline constexpr size_t kMaxManifestSize = 1 << 20;  // bytes
 // Resource ids of the programs' own resources, which the payload must not take.
 inline constexpr uint16_t kReservedIds[] = {1, 117, 287, 288, 292};
 inline constexpr uint16_t kUninstallerId = 292;
+inline constexpr uint16_t kMaxResourceId = 65535;
 
 // The registry roots the uninstaller knows.
 inline constexpr std::string_view kRegistryRoots[] = {"HKCR", "HKCU", "HKLM", "HKU", "HKPD", "HKCC", "HDD"};
@@ -54,7 +57,7 @@ inline constexpr std::string_view kUninstallKeyPrefix = "Software\\Microsoft\\Wi
 
 // One file that setup installs.
 struct PayloadRow {
-    uint16_t id = 0;        // resource id of the compressed file
+    uint16_t id = 0;        // resource id of the compressed file (given, or the lowest free one)
     std::string source;     // absolute path of the file; empty for a built file
     std::string built;      // file name in the product's build folder; empty for a source file
     std::string name;       // installed name, relative to the install folder
@@ -75,13 +78,13 @@ struct Manifest {
     std::string folder;
     std::string windowTitle;
     std::string windowClass;
-    int mainFile = 0;
-    int launchFile = -1;  // -1: start nothing
+    int mainFile = 0;     // index into files (the manifest counts [[file]] rows only)
+    int launchFile = -1;  // likewise; -1: start nothing
     std::string launchParameters;
     std::vector<std::string> obsoleteFiles;
     std::string version;
     std::string publisher;
-    std::vector<PayloadRow> files;
+    std::vector<PayloadRow> files;  // [[file]] rows and the files of [[folder]] rows, in manifest order
     std::vector<RegistryRow> registry;
     std::string signingCertificate;  // absolute paths; empty: not signed
     std::string signingKey;
@@ -98,6 +101,12 @@ struct Problem {
     // "file:line:column: reason", leaving out what is not known.
     std::string Message() const;
 };
+
+// Returns whether a '/'-separated relative path matches a folder row's pattern:
+// '*' is any run of characters within a name, '?' one character of a name,
+// '**' any run of characters across names ("**/" also none: "**/*.htm" takes
+// "a.htm"); the rest matches itself, byte for byte (case counts).
+bool MatchesPattern(std::string_view pattern, std::string_view path);
 
 // Reads and validates the manifest at path. On refusal returns false and sets problem.
 bool Load(const std::filesystem::path& path, Manifest& manifest, Problem& problem);

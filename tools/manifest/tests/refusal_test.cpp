@@ -132,7 +132,7 @@ std::vector<Case> Cases() {
         {Edited({{R"(folder = "Quillmere")", ""}}), "[product] has no 'folder'", 1},
         {Edited({{"main_file = 0", ""}}), "[product] has no 'main_file'", 1},
         {Edited({{"launch_file = 1", ""}}), "[product] has no 'launch_file'", 1},
-        {Edited({{"id = 301", ""}}), "[[file]] has no 'id'", 19},
+        {Edited({{"id = 301", ""}}), nullptr, 0},  // the row takes a free id
         {Edited({{kName2, ""}}), "[[file]] has no 'name'", 19},
         // 15
         {Edited({{R"(root = "HKCU")", ""}}), "[[registry]] has no 'root'", 30},
