@@ -115,7 +115,7 @@ file(GLOB E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.
 add_executable(e2e_tests ${E2E_SOURCES})
 target_link_libraries(e2e_tests PRIVATE test_support gtest_main)
 target_link_options(e2e_tests PRIVATE -static)
-add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup Uninst)
+add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup CrowdboxSetup Uninst)
 target_link_libraries(e2e_tests PRIVATE ole32 uuid shell32)
 
 # A library that leaves a marker file wherever it is loaded, planted under
@@ -136,6 +136,11 @@ add_setup_program(TinkerboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/tink
 add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quirebox/product.toml)
 add_setup_program(BrokenboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/brokenbox/product.toml
                   DAMAGED 601)
+# And one of many files, written into the build tree, for a long install.
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/products/crowdbox/crowdbox.cmake)
+set(CROWDBOX_DIR ${CMAKE_BINARY_DIR}/products/crowdbox)
+make_crowdbox(${CROWDBOX_DIR})
+add_setup_program(CrowdboxSetup ${CROWDBOX_DIR}/product.toml)
 
 # Where the programs under test are, as Linux paths.
 target_compile_definitions(test_support PUBLIC
@@ -143,6 +148,10 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_TINKERBOX_SETUP="$<TARGET_FILE:TinkerboxSetup>"
     WRENFIELD_BROKENBOX_SETUP="$<TARGET_FILE:BrokenboxSetup>"
     WRENFIELD_QUIREBOX_SETUP="$<TARGET_FILE:QuireboxSetup>"
+    WRENFIELD_CROWDBOX_SETUP="$<TARGET_FILE:CrowdboxSetup>"
+    WRENFIELD_CROWDBOX_DIR="${CROWDBOX_DIR}"
+    WRENFIELD_CROWDBOX_SMALL=${CROWDBOX_SMALL}
+    WRENFIELD_CROWDBOX_LARGE=${CROWDBOX_LARGE}
     WRENFIELD_UNINST="$<TARGET_FILE:Uninst>"
     WRENFIELD_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     WRENFIELD_SHIPPED_SETUP="${SHIPPED_SETUP}"

@@ -24,11 +24,17 @@ const BYTE* FindPackageResource(const char* typeName, WORD id, DWORD* count)
 
 // LZ32's functions, found at run time.
 typedef INT(WINAPI* LzInitFunction)(INT);
-typedef LONG(WINAPI* LzCopyFunction)(INT, INT);
+typedef INT(WINAPI* LzReadFunction)(INT, LPSTR, INT);
 typedef void(WINAPI* LzCloseFunction)(INT);
 static LzInitFunction LzInit;
-static LzCopyFunction LzCopy;
+static LzReadFunction LzRead;
 static LzCloseFunction LzClose;
+
+void (*BetweenBlocks)();
+
+// One block of expanded bytes: large enough that the calls between blocks
+// cost nothing, small enough that a block takes a few milliseconds.
+static char Block[65536];
 
 BOOL LoadExpansionLibrary()
 {
@@ -36,9 +42,9 @@ BOOL LoadExpansionLibrary()
     if (lz32 == NULL)
         return FALSE;
     LzInit = (LzInitFunction)(void*)GetProcAddress(lz32, "LZInit");
-    LzCopy = (LzCopyFunction)(void*)GetProcAddress(lz32, "LZCopy");
+    LzRead = (LzReadFunction)(void*)GetProcAddress(lz32, "LZRead");
     LzClose = (LzCloseFunction)(void*)GetProcAddress(lz32, "LZClose");
-    return LzInit != NULL && LzCopy != NULL && LzClose != NULL;
+    return LzInit != NULL && LzRead != NULL && LzClose != NULL;
 }
 
 HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder)
@@ -77,17 +83,28 @@ BOOL ExpandFile(const char* target, HANDLE source)
 
     // Both files are opened here, not through LZ32: its LZOpenFile cannot
     // open a path of 128 characters or more, and where it cannot open one it
-    // quietly creates another file. LZInit and LZCopy take any file handle
-    // (an HFILE holds a handle's value on 64-bit Windows too).
+    // quietly creates another file. LZInit takes any file handle (an HFILE
+    // holds a handle's value on 64-bit Windows too).
     HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     INT expanding = -1;
     if (isSzdd && targetFile != INVALID_HANDLE_VALUE && LoadExpansionLibrary())
         expanding = LzInit((INT)(INT_PTR)source);
-    LONG copied = -1;
+    // Expanded block by block (as LZCopy does), so that the caller can
+    // answer its window between blocks of a large file.
+    BOOL complete = FALSE;
+    DWORD copied = 0;
     DWORD size = 0;
     if (expanding >= 0) {
-        copied = LzCopy(expanding, (INT)(INT_PTR)targetFile);
+        INT got;
+        DWORD written = 0;
+        while ((got = LzRead(expanding, Block, sizeof Block)) > 0 &&
+               WriteFile(targetFile, Block, got, &written, NULL) && written == (DWORD)got) {
+            copied += written;
+            if (BetweenBlocks != NULL)
+                BetweenBlocks();
+        }
+        complete = got == 0;
         LzClose(expanding);  // closes source too
     } else {
         CloseHandle(source);
@@ -96,8 +113,7 @@ BOOL ExpandFile(const char* target, HANDLE source)
         size = SetFilePointer(targetFile, 0, NULL, FILE_END);
         CloseHandle(targetFile);
     }
-    // LZ32 reports a truncated source as success with a shorter count: only
-    // the size the header promises, found in the written file, proves the
-    // copy complete.
-    return copied >= 0 && (DWORD)copied == promised && size == promised;
+    // LZ32 reports a truncated source as the end of a shorter file: only the
+    // size the header promises, found in the written file, proves it complete.
+    return complete && copied == promised && size == promised;
 }

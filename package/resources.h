@@ -19,6 +19,10 @@ BOOL LoadExpansionLibrary();
 // file was written (and then no file is left).
 HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder);
 
+// Called between blocks of every expansion when set: setup answers its
+// dialog there.
+extern void (*BetweenBlocks)();
+
 // Expands the SZDD file open at the start of source into target, and closes
 // source. TRUE only when target is complete: the source is an SZDD file, and
 // target holds exactly the size its header promises.

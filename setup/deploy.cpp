@@ -75,6 +75,7 @@ void DeployPayload()
     char linkPath[PathSize];
     char targetPath[PathSize];
     for (int i = 0; i < PayloadRowCount; i++) {
+        ShowProgress(i + 1, PayloadRowCount, Description.files.fileName[i]);
         DWORD count = 0;
         const BYTE* bytes = FindPackageResource("Files", Description.files.resourceId[i], &count);
         DeployFile(Description.files.fileName[i], bytes, count);

@@ -25,6 +25,16 @@ int CreateSetupDialog(HINSTANCE instance, int showCommand);
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int RunSetup(HINSTANCE instance, int showCommand);
 
+// Progress of the install sequence on the dialog. The first ShowProgress
+// turns the dialog into a progress display: OK, Cancel and closing are
+// refused, the cursor waits, and the status line reads "Installing <file>
+// (n of N)..." (renewed at most every 50 ms, and at the last file); then it
+// answers the messages that wait, as PumpMessages does between steps and
+// between blocks of a file. Without a dialog, and before the first
+// ShowProgress, both do nothing.
+void ShowProgress(int done, int total, const char* fileName);
+void PumpMessages();
+
 // Default locations.
 void ProposeDefaultLocations();
 

@@ -11,6 +11,10 @@ char Caption[256];
 HINSTANCE SetupInstance;
 HWND SetupDialog;
 
+// From the first progress shown until the dialog goes: the sequence runs
+// inside the dialog's own OK command, so the dialog must not act again or go.
+static BOOL Installing;
+
 int InitSetupInstance(HINSTANCE instance)
 {
     wsprintfA(Caption, "%s Setup", Description.productName);
@@ -50,12 +54,51 @@ int CreateSetupDialog(HINSTANCE instance, int showCommand)
                                      (DLGPROC)(void*)SetupWindowProc, 0);
     if (SetupDialog == NULL)
         return 0;
+    // The dialog answers between blocks of a large file too.
+    BetweenBlocks = PumpMessages;
     // The shortcuts made during the install need COM on this thread.
     CoInitialize(NULL);
     ProposeDefaultLocations();
     ShowWindow(SetupDialog, showCommand);
     UpdateWindow(SetupDialog);
     return 1;
+}
+
+void PumpMessages()
+{
+    MSG message;
+    while (Installing && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageA(SetupDialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+static void ShowWaitCursor()
+{
+    SetCursor(LoadCursorA(NULL, (LPCSTR)IDC_WAIT));
+}
+
+void ShowProgress(int done, int total, const char* fileName)
+{
+    // Shown at most every 50 ms, and at the last file: painting every name
+    // of a product of thousands of small files would slow its install down.
+    static DWORD shownAt;
+    DWORD now = GetTickCount();
+    if (SetupDialog != NULL && (done == total || now - shownAt >= 50)) {
+        shownAt = now;
+        Installing = TRUE;
+        for (int id = IDOK; id <= IDCANCEL; id++)
+            EnableWindow(GetDlgItem(SetupDialog, id), FALSE);
+        ShowWaitCursor();
+        // An installed name holds at most 139 characters (the manifest tool sees to it).
+        char status[256];
+        ZeroMemory(status, sizeof status);
+        wsprintfA(status, "Installing %s (%d of %d)...", fileName, done, total);
+        SetDlgItemTextA(SetupDialog, GreetingTextId, status);
+    }
+    PumpMessages();
 }
 
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -69,7 +112,20 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         SetWindowTextA(window, Caption);
         return TRUE;  // focus goes to the first tab stop, the edit box
     }
+    case WM_SETCURSOR:
+        if (!Installing)
+            break;
+        ShowWaitCursor();
+        return TRUE;
+    case WM_CLOSE:           // the close box and Alt+F4 as well
+    case WM_QUERYENDSESSION: // FALSE: a half-made install is worse than a late logoff
+        if (Installing)
+            return 0;
+        break;
     case WM_COMMAND:
+        // A second OK, Cancel and Escape wait for the install to end.
+        if (Installing)
+            return 0;
         // Only the id counts: any notification from OK or Cancel acts.
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -80,6 +136,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         }
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
+        Installing = FALSE;
         CoUninitialize();
         PostQuitMessage(0);
         return 0;

@@ -210,6 +210,9 @@ TEST(ExpandFile, ThePlatformExpandsWhatOurCompressorMakesByteForByte)
         {"periodic, 4097 bytes", Periodic(4097)},
         {"random", Random(70000)},
         {"a real PE file", std::vector<uint8_t>(self.begin(), self.end())},
+        {"random, one byte short of a block", Random(65535)},  // 10
+        {"random, one block", Random(65536)},
+        {"random, one byte over a block", Random(65537)},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> packed = szdd::Compress(c.data.data(), c.data.size(), 'x');
@@ -220,6 +223,31 @@ TEST(ExpandFile, ThePlatformExpandsWhatOurCompressorMakesByteForByte)
         EXPECT_TRUE(ReadFileText(target) == std::string(c.data.begin(), c.data.end())) << c.what;
         DeleteFileA(target.c_str());
     }
+}
+
+int BlocksSeen;
+void SeeBlock()
+{
+    BlocksSeen++;
+}
+
+TEST(ExpandFile, LetsTheCallerActBetweenBlocksOfALargeFile)
+{
+    ScratchFolder scratch("blocks");
+    std::vector<uint8_t> data = Random(1000000);
+    std::vector<uint8_t> packed = szdd::Compress(data.data(), data.size(), 'x');
+    std::string source = scratch / "packed.sz_";
+    std::string target = scratch / "unpacked.bin";
+    WriteFileText(source, std::string(packed.begin(), packed.end()));
+
+    BlocksSeen = 0;
+    BetweenBlocks = SeeBlock;
+    EXPECT_TRUE(ExpandFile(target.c_str(), OpenSource(source)));
+    BetweenBlocks = NULL;
+    // Setup answers its dialog there: a million bytes in a few pieces would
+    // leave it silent for as long as each takes.
+    EXPECT_GE(BlocksSeen, 10) << "a million bytes expanded in so few blocks";
+    EXPECT_TRUE(ReadFileText(target) == std::string(data.begin(), data.end()));
 }
 
 }  // namespace
