@@ -81,7 +81,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
         CoUninitialize();
-        PostQuitMessage(0);
+        PostQuitMessage(SetupExitCode);
         return 0;
     }
     // Not DefDlgProcA: WM_CLOSE must reach the default window procedure,
