@@ -30,6 +30,7 @@ enum : DWORD {
     kNotRecorded = 7,
     kSetupOpen = 8,
     kLogUnreadable = 9,
+    kNotStarted = 10,
 };
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -41,16 +42,17 @@ const std::string kTinkerbox = fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP
 const std::string kBrokenbox = fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP);
 const std::string kFernwickhold = fixtures::FromLinuxPath(WRENFIELD_SETUP);
 
+BOOL CALLBACK AddIfVisible(HWND window, LPARAM list)
+{
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> VisibleTopLevelWindows()
 {
     std::vector<HWND> windows;
-    EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumWindows(AddIfVisible, reinterpret_cast<LPARAM>(&windows));
     std::sort(windows.begin(), windows.end());
     return windows;
 }
@@ -258,6 +260,22 @@ TEST_F(Unattended, AFailedFileIsAnExitCodeAndNothingIsStarted)
     CloseHandle(file);
 }
 
+TEST_F(Unattended, WithoutLz32SetupEndsWithOneAndShowsNothing)
+{
+    // Wine's per-program switch turns the library off for this program name;
+    // on Windows the library cannot be taken away.
+    const std::string program = "Software\\Wine\\AppDefaults\\TinkerboxSetup.exe";
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (program + "\\DllOverrides").c_str(),
+                                             0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL));
+    RegSetValueExA(key, "lz32", 0, REG_SZ, (const BYTE*)"", 1);  // "": disabled
+    RegCloseKey(key);
+    EXPECT_EQ(1u, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerNoLz32")));
+    machine::DeleteKeyTree(HKEY_CURRENT_USER, program);
+    EXPECT_FALSE(Exists("C:\\TinkerNoLz32"));
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+}
+
 TEST_F(Unattended, AnOpenSetupDialogOfTheProductIsAnExitCode)
 {
     driver::Process dialogSetup = driver::Start(kTinkerbox);
@@ -317,6 +335,17 @@ TEST_F(Unattended, TheUninstallerAnswersWithCodes)
     EXPECT_TRUE(Exists(Join(dir, "Uninst.ini")));
     SetFileAttributesA(mainFile.c_str(), FILE_ATTRIBUTE_NORMAL);
 
+    // No temporary folder for the second phase: the registry entries are
+    // gone already (the first phase removes them), the files stay.
+    {
+        fixtures::SavedVariable tmp("TMP", "C:\\wrf-no-such-temp");
+        fixtures::SavedVariable temp("TEMP", "C:\\wrf-no-such-temp");
+        EXPECT_EQ(kNotStarted, RunWithoutWindows(quiet));
+    }
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+
+    // Run again, it removes the rest.
     EXPECT_EQ(kDone, RunWithoutWindows(quiet));
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
     EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
