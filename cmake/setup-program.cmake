@@ -57,6 +57,9 @@ function(add_setup_program name manifest)
         ${gen}/setup_description.cpp)
     target_include_directories(${name}_lib PUBLIC setup ${gen})
     target_compile_options(${name}_lib PRIVATE ${RUNTIME_FLAGS})
+    # A description may end before its last fields, which are then zero.
+    set_source_files_properties(${gen}/setup_description.cpp PROPERTIES
+        COMPILE_OPTIONS -Wno-missing-field-initializers)
     target_link_libraries(${name}_lib PUBLIC package_lib comctl32 ole32 oleaut32 uuid shell32 advapi32)
 
     add_executable(${name} WIN32 setup/main.cpp ${RUNTIME_ENTRY} resources/setup.rc ${gen}/payload.rc)

@@ -53,6 +53,7 @@ set_source_files_properties(tests/win/package_test.rc PROPERTIES
 add_executable(win_tests
     tests/win/paths_test.cpp
     tests/win/default_locations_test.cpp
+    tests/win/setup_arguments_test.cpp
     tests/win/package_resources_test.cpp
     tests/win/security_test.cpp
     tests/win/deploy_test.cpp

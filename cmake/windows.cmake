@@ -73,7 +73,8 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/deploy.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/shortcuts.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/register.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp)
 include(cmake/setup-program.cmake)
 add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR})
 include(cmake/signing.cmake)

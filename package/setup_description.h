@@ -38,6 +38,8 @@ struct SetupDescription {
     int launchFileIndex;                          // negative: start nothing
     const char* productVersion;                   // for Add/Remove Programs; may be empty; < 32
     const char* publisher;                        // likewise; < 256
+    int unattended;                               // 1: /S and /D= are read; last, so that
+                                                  // descriptions without it leave it 0
 };
 
 extern const SetupDescription Description;

@@ -8,7 +8,7 @@
 
 // Names of the files that could not be installed, one a line.
 static char FailedFiles[1024];
-static int FailedFileCount;
+int FailedFileCount;
 
 // Remembers a file that could not be installed.
 static void RememberFailure(const char* fileName)

@@ -10,6 +10,9 @@
 char UninstallLogPath[260];
 int FolderEntryCount;
 int RegistryEntryCount;
+int SetupExitCode;
+BOOL Quiet;
+BOOL NotRecorded;
 
 BOOL IsValidInstallDir()
 {
@@ -21,10 +24,20 @@ BOOL IsValidInstallDir()
     return TRUE;
 }
 
-// Shows a message box with the setup caption, owned by the dialog.
+// Shows a message box with the setup caption, owned by the dialog. Without
+// the dialog nobody answers: Cancel, which refuses and stops.
 static int Ask(const char* text, UINT type)
 {
+    if (Quiet)
+        return IDCANCEL;
     return MessageBoxA(SetupDialog, text, Caption, type);
+}
+
+// Writes one value of the log: a value missing would be missed by the uninstaller.
+static void WriteLog(const char* section, const char* key, const char* value)
+{
+    if (!WritePrivateProfileStringA(section, key, value, UninstallLogPath))
+        NotRecorded = TRUE;
 }
 
 // The uninstall command holds InstallDir twice; beyond this it does not fit.
@@ -120,9 +133,9 @@ void LogFolder(const char* folder, const char* nuke)
     ZeroMemory(key, sizeof key);
     int n = ++FolderEntryCount;
     wsprintfA(key, PathKey, n);
-    WritePrivateProfileStringA(FoldersSection, key, folder, UninstallLogPath);
+    WriteLog(FoldersSection, key, folder);
     wsprintfA(key, NukeKey, n);
-    WritePrivateProfileStringA(FoldersSection, key, nuke, UninstallLogPath);
+    WriteLog(FoldersSection, key, nuke);
 }
 
 void LogRegistryEntry(const char* root, const char* keyPath, const char* valueName)
@@ -131,19 +144,19 @@ void LogRegistryEntry(const char* root, const char* keyPath, const char* valueNa
     ZeroMemory(key, sizeof key);
     int n = ++RegistryEntryCount;
     wsprintfA(key, RootKey, n);
-    WritePrivateProfileStringA(RegistrySection, key, root, UninstallLogPath);
+    WriteLog(RegistrySection, key, root);
     wsprintfA(key, SubKeyKey, n);
-    WritePrivateProfileStringA(RegistrySection, key, keyPath, UninstallLogPath);
+    WriteLog(RegistrySection, key, keyPath);
     // No value name: the uninstaller removes the whole key tree.
     if (valueName[0] != '\0') {
         wsprintfA(key, ValueKey, n);
-        WritePrivateProfileStringA(RegistrySection, key, valueName, UninstallLogPath);
+        WriteLog(RegistrySection, key, valueName);
     }
 }
 
 void LogAppName()
 {
-    WritePrivateProfileStringA(AppSection, NameKey, Description.productName, UninstallLogPath);
+    WriteLog(AppSection, NameKey, Description.productName);
 }
 
 // Creates folder and every folder above it, those it makes with attributes.
@@ -199,7 +212,7 @@ BOOL WaitForRunningCopy()
             return FALSE;
 
     PrepareFolders();
-    WritePrivateProfileStringA(UninstallSection, WaitForKey, mainFilePath, UninstallLogPath);
+    WriteLog(UninstallSection, WaitForKey, mainFilePath);
     return TRUE;
 }
 
@@ -221,30 +234,44 @@ void LogRegistryCleanup()
                          Description.registryCleanup.valueName[i]);
 }
 
-LRESULT RunInstall(HWND dialog)
+int InstallToFolder()
 {
-    ZeroMemory(InstallDir, sizeof InstallDir);
-    GetDlgItemTextA(dialog, InstallDirEditId, InstallDir, sizeof InstallDir);
     JoinPath(UninstallLogPath, InstallDir, LogFileName);
-
     if (!IsValidInstallDir()) {
-        MessageBoxA(dialog, "The directory you entered is not a valid name.", Caption, MB_OK);
-        return 0;
+        Ask("The directory you entered is not a valid name.", MB_OK);
+        return ExitFolderRefused;
     }
     // Refusals and the question come before anything is changed.
-    if (!IsInstallDirAccepted() || !ConfirmForeignFolder())
-        return 0;
-    if (!WaitForRunningCopy()) {
-        DestroyWindow(dialog);
-        return 0;
-    }
+    if (!IsInstallDirAccepted())
+        return ExitFolderRefused;
+    if (!ConfirmForeignFolder())
+        return ExitFolderForeign;
+    if (!WaitForRunningCopy())
+        return ExitProductRunning;
     LogAppName();
     DeleteObsoleteFiles();
     DeployPayload();
     LogRegistryCleanup();
     RegisterUninstaller();
-    if (!ReportFailedFiles())
+    if (FailedFileCount > 0)
+        return ExitFilesFailed;
+    return NotRecorded ? ExitNotRecorded : ExitDone;
+}
+
+LRESULT RunInstall(HWND dialog)
+{
+    ZeroMemory(InstallDir, sizeof InstallDir);
+    GetDlgItemTextA(dialog, InstallDirEditId, InstallDir, sizeof InstallDir);
+    int code = InstallToFolder();
+    // A refused folder or a declined question leaves the dialog for another try.
+    if (code == ExitFolderRefused || code == ExitFolderForeign)
+        return 0;
+    // Cancelled while the product ran: the user's choice, as Cancel is.
+    if (code == ExitProductRunning)
+        code = ExitDone;
+    else if (!ReportFailedFiles())
         LaunchProduct();
+    SetupExitCode = code;
     DestroyWindow(dialog);
     return 0;
 }

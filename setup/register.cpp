@@ -10,9 +10,12 @@ static void WriteRegistryValue(HKEY root, const char* keyPath, const char* value
 {
     HKEY key = NULL;
     if (RegCreateKeyExA(root, keyPath, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
-                        &key, NULL) != ERROR_SUCCESS)
+                        &key, NULL) != ERROR_SUCCESS) {
+        NotRecorded = TRUE;
         return;
-    RegSetValueExA(key, valueName, 0, type, data, size);
+    }
+    if (RegSetValueExA(key, valueName, 0, type, data, size) != ERROR_SUCCESS)
+        NotRecorded = TRUE;
     RegCloseKey(key);
 }
 
@@ -65,7 +68,7 @@ void RegisterUninstaller()
     DeployFile("Uninst.exe", bytes, count);
 
     char uninstallerPath[PathSize];
-    char command[2 * PathSize + 4];
+    char command[2 * PathSize + 8];
     char keyPath[256];
     char title[256];
     char linkPath[PathSize];
@@ -82,6 +85,10 @@ void RegisterUninstaller()
               Description.productName);
     WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayName", Description.productName);
     WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "UninstallString", command);
+    if (Description.unattended) {
+        wsprintfA(command, "\"%s\" /S %s", uninstallerPath, UninstallLogPath);
+        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString", command);
+    }
     DescribeProduct(keyPath);
 
     wsprintfA(title, "Uninstall %s", Description.productName);

@@ -11,6 +11,19 @@ enum {
     GreetingTextId = 1008,
 };
 
+// How setup ends (README, "Exit codes and unattended installs").
+enum {
+    ExitDone = 0,               // installed completely; or cancelled by the user
+    ExitCannotRun = 1,          // lz32.dll could not be loaded
+    ExitBadCommandLine = 2,     // /S: arguments not understood
+    ExitFolderRefused = 3,      // /S: the folder is refused
+    ExitFolderForeign = 4,      // /S: the folder holds data that is not ours
+    ExitProductRunning = 5,     // /S: the product runs
+    ExitFilesFailed = 6,        // files (or the uninstaller) could not be installed
+    ExitNotRecorded = 7,        // the log or the registration could not be written
+    ExitSetupOpen = 8,          // /S: a setup dialog of the product is open
+};
+
 extern char Caption[256];             // "<product> Setup": title and message box caption
 extern HINSTANCE SetupInstance;
 extern HWND SetupDialog;              // set when created, never cleared
@@ -35,6 +48,19 @@ int RunSetup(HINSTANCE instance, int showCommand);
 void ShowProgress(int done, int total, const char* fileName);
 void PumpMessages();
 
+// The exit code that the dialog's end passes on (PostQuitMessage).
+extern int SetupExitCode;
+// TRUE without the dialog: Ask answers Cancel without a message box.
+extern BOOL Quiet;
+// A write of the log or the registration failed.
+extern BOOL NotRecorded;
+
+// Unattended install: "/S [/D=folder]". ReadSetupArguments sets folder
+// (260 characters; empty without /D=) and returns ExitDone, or the exit
+// code of arguments it refuses.
+int ReadSetupArguments(const char* arguments, char* folder);
+int RunUnattendedSetup(const char* arguments);
+
 // Default locations.
 void ProposeDefaultLocations();
 
@@ -51,12 +77,15 @@ void LogRegistryEntry(const char* root, const char* keyPath, const char* valueNa
 void LogAppName();
 void DeleteObsoleteFiles();
 void LogRegistryCleanup();
+// The checks and steps for InstallDir; the exit code.
+int InstallToFolder();
 LRESULT RunInstall(HWND dialog);
 
 // Payload deployment. DeployFile replaces a file only with a complete one;
 // the files that failed are named by ReportFailedFiles (TRUE when any did).
 BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count);
 void DeployPayload();
+extern int FailedFileCount;
 BOOL ReportFailedFiles();
 
 // Shortcuts. ShortcutPath is FALSE, with result empty, when there is no

@@ -138,7 +138,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
         Installing = FALSE;
         CoUninitialize();
-        PostQuitMessage(0);
+        PostQuitMessage(SetupExitCode);
         return 0;
     }
     // Not DefDlgProcA: WM_CLOSE must reach the default window procedure,

@@ -1,4 +1,5 @@
 // Uninstaller entry and its two phases.
+#include "folder_guard.h"
 #include "paths.h"
 #include "security.h"
 #include "uninstall.h"
@@ -11,6 +12,11 @@ char AppName[256];
 char Caption[256];
 char TempExePath[260];
 char TempLogPath[260];
+BOOL Quiet;
+
+// Phase 1 normally ends at once; a file that stays in use (read-only, no
+// rights) must not keep phase 2 spinning for ever.
+enum { WaitForPhaseOnePause = 100, WaitForPhaseOneLimit = 60000 };
 
 // Longest product name that every message and the caption can hold.
 enum { MaxAppNameLength = 123 };
@@ -18,6 +24,12 @@ enum { MaxAppNameLength = 123 };
 BOOL ReadCommandLine(const char* arguments)
 {
     ZeroMemory(ActiveLogPath, sizeof ActiveLogPath);
+    Quiet = arguments[0] == '/' && (arguments[1] | 0x20) == 's' && (unsigned char)arguments[2] <= ' ';
+    if (Quiet) {
+        arguments += 2;
+        while (*arguments == ' ')
+            arguments++;
+    }
     BOOL phaseTwo = FALSE;
     for (const char* p = arguments; *p != '\0'; p++) {
         if (p[0] == '/' && p[1] == 'x' && p[2] == ':') {
@@ -66,7 +78,7 @@ BOOL WaitForProductClosed()
     if (!Exists(waitPath))
         return TRUE;
     while (IsFileInUse(waitPath)) {
-        if (MessageBoxA(NULL, text, Caption, MB_OKCANCEL) == IDCANCEL)
+        if (Quiet || MessageBoxA(NULL, text, Caption, MB_OKCANCEL) == IDCANCEL)
             return FALSE;
         if (!Exists(waitPath))
             return TRUE;
@@ -103,26 +115,52 @@ void RelocateToTemp()
         WritePrivateProfileStringA(NukeSection, WaitForKey, modulePath, TempLogPath);
 }
 
-void RelaunchFromTemp()
+int RelaunchFromTemp()
 {
+    DWORD code = Quiet ? ExitNotStarted : 1;
     // Without both copies there is nothing sound to start.
     if (TempExePath[0] == '\0' || TempLogPath[0] == '\0')
-        return;
-    char parameters[268];
+        return code;
+    char parameters[272];
     ZeroMemory(parameters, sizeof parameters);
-    wsprintfA(parameters, "/x:%s", TempLogPath);
-    ShellExecuteA(NULL, "open", TempExePath, parameters, NULL, SW_SHOWNORMAL);
+    wsprintfA(parameters, Quiet ? "/S /x:%s" : "/x:%s", TempLogPath);
+    SHELLEXECUTEINFOA start;
+    ZeroMemory(&start, sizeof start);
+    start.cbSize = sizeof start;
+    start.fMask = SEE_MASK_NOCLOSEPROCESS;
+    start.lpFile = TempExePath;
+    start.lpParameters = parameters;
+    start.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&start) || start.hProcess == NULL)
+        return code;
+    // A deployment tool sees the end of the uninstall, not of this phase.
+    if (Quiet)
+        while (GetExitCodeProcess(start.hProcess, &code) && code == STILL_ACTIVE)
+            Sleep(WaitForPhaseOnePause);
+    CloseHandle(start.hProcess);
+    return code;
 }
-
-// Phase 1 normally ends at once; a file that stays in use (read-only, no
-// rights) must not keep phase 2 spinning for ever.
-enum { WaitForPhaseOnePause = 100, WaitForPhaseOneLimit = 60000 };
 
 void WaitForPhaseOneExit()
 {
     char waitPath[PathSize];
     ZeroMemory(waitPath, sizeof waitPath);
     GetPrivateProfileStringA(NukeSection, WaitForKey, "", waitPath, sizeof waitPath, ActiveLogPath);
+    // Phase 1 waits for this one, from a file that cannot go while it runs:
+    // the file goes at restart, then its folder (the platform removes only
+    // an empty folder), where the guard allows it.
+    if (Quiet) {
+        if (!Exists(waitPath))
+            return;
+        MoveFileAtRestart(waitPath, NULL);
+        int length = PathLength(waitPath);
+        while (length > 0 && waitPath[--length] != '\\')
+            ;
+        waitPath[length] = '\0';
+        if (CheckFolder(waitPath) == FolderAllowed)
+            MoveFileExA(waitPath, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+        return;
+    }
     DWORD start = GetTickCount();
     while (Exists(waitPath) && IsFileInUse(waitPath)) {
         if (GetTickCount() - start >= WaitForPhaseOneLimit)
@@ -137,7 +175,7 @@ void OfferRestart()
     ZeroMemory(text, sizeof text);
     wsprintfA(text, "%s setup needs to restart your machine. Would you like to restart now?",
               AppName);
-    if (MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
+    if (Quiet || MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
         return;
 
     // Every system these programs run on (Windows 7 and later, as their
@@ -156,29 +194,28 @@ void OfferRestart()
 int RunPhaseOne()
 {
     if (!LoadAppName())
-        return 0;
+        return Quiet ? ExitLogUnreadable : 0;
     if (!WaitForProductClosed())
-        return 0;
+        return Quiet ? ExitProductRunning : 0;
     char text[256];
     ZeroMemory(text, sizeof text);
     wsprintfA(text, "Are you sure you want to uninstall %s?", AppName);
-    if (MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
+    if (!Quiet && MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
         return 1;
     RegistryCleanup();
     RelocateToTemp();
-    RelaunchFromTemp();
-    return 1;
+    return RelaunchFromTemp();
 }
 
 int RunPhaseTwo()
 {
     if (!LoadAppName())
-        return 0;
+        return Quiet ? ExitLogUnreadable : 0;
     WaitForPhaseOneExit();
     FolderCleanup();
     RemoveSelf();
     OfferRestart();
-    return 1;
+    return !Quiet;
 }
 
 int RunUninstaller(const char* arguments)

@@ -63,7 +63,10 @@ BOOL AddRenameLine(const char* winInitPath, const char* existing, const char* ne
     if (header >= 0) {
         // The new line becomes the first of the section.
         DWORD insert = (DWORD)header + RenameHeaderLength;
-        MoveMemory(view + insert + lineLength, view + insert, size - insert);
+        // Byte by byte from the end: a loop, where MoveMemory would import a
+        // whole C runtime library for one call.
+        for (DWORD i = size; i > insert; i--)
+            ((volatile BYTE*)view)[i - 1 + lineLength] = view[i - 1];
         CopyMemory(view + insert, line, lineLength);
         newSize = size + lineLength;
     } else {

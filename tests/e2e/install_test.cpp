@@ -694,7 +694,8 @@ TEST_F(Installation, KeepsTheOldFileWhenItsResourceCannotBeExpanded)
     EXPECT_NE(std::string::npos, driver::MessageBoxText(box).find("Brokenbox.exe"));
     EXPECT_EQ(std::string::npos, driver::MessageBoxText(box).find("notes.txt"));
     driver::Command(box, IDOK);
-    EXPECT_EQ(0u, driver::WaitExit(setup.process()));
+    // Not 0: the install the user asked for is not complete.
+    EXPECT_EQ(6u, driver::WaitExit(setup.process()));
 
     ExpectSameFile(ProductBinary("Fernwickhold.exe"), old);
     // Not started: a running program could not be opened for exclusive writing.

@@ -28,26 +28,38 @@ TEST(ReadCommandLine, ChoosesThePhaseAndTheLogPath)
         std::string arguments;
         bool phaseTwo;
         std::string log;
+        bool quiet;
     } cases[] = {
-        {"", false, ""},
-        {"C:\\Fern\\Uninst.ini", false, "C:\\Fern\\Uninst.ini"},
-        {"\"C:\\Fern Wick\\Uninst.ini\"", false, "\"C:\\Fern Wick\\Uninst.ini\""},
-        {"C:\\Fern\\Uninst.ini  ", false, "C:\\Fern\\Uninst.ini  "},
-        {"/x:C:\\Temp\\osf1.ini", true, "C:\\Temp\\osf1.ini"},  // 5
-        {"junk /x:C:\\Temp\\osf1.ini", true, "C:\\Temp\\osf1.ini"},
-        {"/X:C:\\Temp\\osf1.ini", false, "/X:C:\\Temp\\osf1.ini"},
-        {"/x:a/x:b", true, "a/x:b"},
+        {"", false, "", false},
+        {"C:\\Fern\\Uninst.ini", false, "C:\\Fern\\Uninst.ini", false},
+        {"\"C:\\Fern Wick\\Uninst.ini\"", false, "\"C:\\Fern Wick\\Uninst.ini\"", false},
+        {"C:\\Fern\\Uninst.ini  ", false, "C:\\Fern\\Uninst.ini  ", false},
+        {"/x:C:\\Temp\\osf1.ini", true, "C:\\Temp\\osf1.ini", false},  // 5
+        {"junk /x:C:\\Temp\\osf1.ini", true, "C:\\Temp\\osf1.ini", false},
+        {"/X:C:\\Temp\\osf1.ini", false, "/X:C:\\Temp\\osf1.ini", false},
+        {"/x:a/x:b", true, "a/x:b", false},
         // Too long for the path: taken as no path at all, never cut.
-        {std::string(259, 'p'), false, std::string(259, 'p')},
-        {longText, false, ""},  // 10
-        {"/x:" + longText, true, ""},
+        {std::string(259, 'p'), false, std::string(259, 'p'), false},
+        {longText, false, "", false},  // 10
+        {"/x:" + longText, true, "", false},
+        // The unattended forms: "/S" first, then the log (phase 2: "/S /x:").
+        {"/S C:\\Fern\\Uninst.ini", false, "C:\\Fern\\Uninst.ini", true},
+        {"/s  C:\\Fern Wick\\Uninst.ini", false, "C:\\Fern Wick\\Uninst.ini", true},
+        {"/S", false, "", true},
+        {"/S /x:C:\\Temp\\osf1.ini", true, "C:\\Temp\\osf1.ini", true},  // 15
+        {"/Sx C:\\Fern\\Uninst.ini", false, "/Sx C:\\Fern\\Uninst.ini", false},
+        {"C:\\Fern\\Uninst.ini /S", false, "C:\\Fern\\Uninst.ini /S", false},
+        {"/S " + std::string(259, 'p'), false, std::string(259, 'p'), true},
+        {"/S " + longText, false, "", true},
     };
     int row = 0;
     for (const auto& c : cases) {
         row++;
         EXPECT_EQ(c.phaseTwo, ReadCommandLine(c.arguments.c_str()) != FALSE) << "row " << row;
         EXPECT_EQ(c.log, ActiveLogPath) << "row " << row;
+        EXPECT_EQ(c.quiet, Quiet != FALSE) << "row " << row;
     }
+    Quiet = FALSE;
 }
 
 TEST(LoadAppName, ReadsTheNameAndCutsItToWhatTheMessagesHold)

@@ -78,6 +78,8 @@ std::string Description(const Manifest& m) {
     out += "    " + std::to_string(m.launchFile) + ",\n";
     out += "    " + CString(m.version) + ",\n";
     out += "    " + CString(m.publisher) + ",\n";
+    // Emitted only when set: descriptions of products that do not opt in stay as they were.
+    if (m.unattended) out += "    1,\n";
     out += "};\n";
     return out;
 }

@@ -301,7 +301,7 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
     if (!node->is_table()) Refuse(node, "product must be a table ([product]), not " + std::string(TypeName(node->type())));
     Section s{*node->as_table(), "[product]"};
     CheckKeys(s, {"name", "folder", "window_title", "window_class", "main_file", "launch_file", "launch_parameters",
-                  "obsolete_files", "version", "publisher"});
+                  "obsolete_files", "version", "publisher", "unattended"});
 
     Text name = ReadText(s, "name", true);
     CheckLength(name.node, "[product] name", name.value, 1, kMaxProductName, "setup's messages hold it");
@@ -337,6 +337,12 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
     // Both go into the Add/Remove Programs entry.
     m.version = ReadSizedText(s, "version", false, 0, kMaxVersion, "setup holds it in 32 characters").value;
     m.publisher = ReadSizedText(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
+
+    // Opts into the command lines of deployment tools (Setup.exe /S, Uninst.exe /S).
+    if (const toml::node* unattended = Find(s, "unattended", false)) {
+        RequireType(s, "unattended", *unattended, toml::node_type::boolean);
+        m.unattended = unattended->as_boolean()->get();
+    }
 }
 
 // Returns the tables of the array of tables key ("file", "registry"); refuses anything else,

@@ -84,6 +84,7 @@ struct Manifest {
     std::vector<std::string> obsoleteFiles;
     std::string version;
     std::string publisher;
+    bool unattended = false;  // setup and uninstaller read /S (and /D=)
     std::vector<PayloadRow> files;  // [[file]] rows and the files of [[folder]] rows, in manifest order
     std::vector<RegistryRow> registry;
     std::string signingCertificate;  // absolute paths; empty: not signed

@@ -127,6 +127,24 @@ const SetupDescription Description = {
               "set(PAYLOAD_500_NAME \"docs\\\\guide.txt\")\n");
 }
 
+// The opt-in adds one last initializer; a product without it ends as above.
+TEST(ManifestGenerate, UnattendedAddsTheLastField) {
+    for (const char* setting : {"unattended = true\n", "unattended = false\n"}) {
+        TempDir dir;
+        const fs::path manifest = WriteTallowmere(dir);
+        std::string text = kTallowmere;
+        text.insert(text.find("\n[[file]]"), std::string("\n") + setting);
+        WriteText(manifest, text);
+        const fs::path out = dir.path() / "gen";
+        std::ostringstream so, se;
+        ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
+        const std::string tail = setting[13] == 't' ? "    \"Tallow $5; Ltd\",\n    1,\n};\n"
+                                                    : "    \"Tallow $5; Ltd\",\n};\n";
+        const std::string description = ReadText(out / "setup_description.cpp");
+        EXPECT_EQ(description.substr(description.size() - tail.size()), tail) << setting;
+    }
+}
+
 TEST(ManifestGenerate, LoadKeepsRowsInFileOrder) {
     TempDir dir;
     const fs::path folder = dir.path() / "p";

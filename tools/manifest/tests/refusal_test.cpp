@@ -358,6 +358,11 @@ std::vector<Case> Cases() {
         {Edited({{kName2, Literal("name", Chars(126, 'd') + "\\" + Chars(12, 'n'))}}), nullptr, 0},
         {Edited({{kName2, Literal("name", Chars(127, 'd') + "\\n.txt")}}),
          "lies in a folder of 127 characters; at most 126 fit", 22},
+        // the opt-in to unattended command lines is a boolean
+        {Edited({{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\nunattended = \"yes\""}}),
+         "[product] unattended must be a boolean, not a string", 12},
+        // 150
+        {Edited({{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\nunattended = true"}}), nullptr, 0},
     };
 }
 

@@ -1,0 +1,69 @@
+// The unattended install of a product that opts in: "/S [/D=folder]", the
+// command line that deployment tools pass. The same checks and steps as OK
+// in the dialog, with every question answered by an exit code.
+#include "paths.h"
+#include "resources.h"
+#include "setup.h"
+#include "setup_description.h"
+
+#include <objbase.h>
+
+// TRUE when p starts with the switch "/<letter>", in either case.
+static BOOL IsSwitch(const char* p, char letter)
+{
+    return p[0] == '/' && (p[1] | 0x20) == letter;
+}
+
+int ReadSetupArguments(const char* arguments, char* folder)
+{
+    ZeroMemory(folder, PathSize);
+    const char* p = arguments;
+    if (!IsSwitch(p, 's') || (unsigned char)p[2] > ' ')
+        return ExitBadCommandLine;
+    p += 2;
+    while (*p != '\0' && (unsigned char)*p <= ' ')
+        p++;
+    if (*p == '\0')
+        return ExitDone;
+    if (!IsSwitch(p, 'd') || p[2] != '=')
+        return ExitBadCommandLine;
+    // The rest of the line is the folder, blanks and all; quotes around it go.
+    p += 3;
+    int length = lstrlenA(p);
+    while (length > 0 && (unsigned char)p[length - 1] <= ' ')
+        length--;
+    if (length >= 2 && p[0] == '"' && p[length - 1] == '"') {
+        p++;
+        length -= 2;
+    }
+    if (length == 0)
+        return ExitBadCommandLine;
+    // Cut, it would name another folder.
+    if (length >= PathSize)
+        return ExitFolderRefused;
+    lstrcpynA(folder, p, length + 1);
+    return ExitDone;
+}
+
+int RunUnattendedSetup(const char* arguments)
+{
+    char folder[PathSize];
+    int code = ReadSetupArguments(arguments, folder);
+    if (code != ExitDone)
+        return code;
+    Quiet = TRUE;
+    wsprintfA(Caption, "%s Setup", Description.productName);
+    // A dialog of the same product would install at the same time.
+    if (FindWindowA("Setup", Caption) != NULL)
+        return ExitSetupOpen;
+    if (!LoadExpansionLibrary())
+        return ExitCannotRun;
+    // The shortcuts need COM on this thread.
+    CoInitialize(NULL);
+    ProposeDefaultLocations();
+    if (folder[0] != '\0')
+        lstrcpyA(InstallDir, folder);
+    code = InstallToFolder();
+    CoUninitialize();
+    return code;
+}

@@ -1,0 +1,354 @@
+// Exit codes and the unattended command lines, end to end: the real setup
+// programs and uninstaller started as a deployment tool starts them, watched
+// for any window they show, and what they leave on the machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "machine.h"
+#include "windriver.h"
+
+using fixtures::Exists;
+using fixtures::WriteFileText;
+
+namespace {
+
+const char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char kSessionKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
+
+// Exit codes, as the README's table gives them.
+enum : DWORD {
+    kDone = 0,
+    kBadCommandLine = 2,
+    kFolderRefused = 3,
+    kFolderForeign = 4,
+    kProductRunning = 5,
+    kFilesFailed = 6,
+    kNotRecorded = 7,
+    kSetupOpen = 8,
+    kLogUnreadable = 9,
+    kNotStarted = 10,
+};
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder + "\\" + name;
+}
+
+const std::string kTinkerbox = fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP);
+const std::string kBrokenbox = fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP);
+const std::string kFernwickhold = fixtures::FromLinuxPath(WRENFIELD_SETUP);
+
+BOOL CALLBACK AddIfVisible(HWND window, LPARAM list)
+{
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleTopLevelWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(AddIfVisible, reinterpret_cast<LPARAM>(&windows));
+    std::sort(windows.begin(), windows.end());
+    return windows;
+}
+
+// Runs a command line to its end and returns its exit code; every visible
+// top-level window that appears meanwhile, of any process (the uninstaller's
+// second phase is another process), fails the test, and a message box is
+// answered Cancel so that the run ends.
+DWORD RunWithoutWindows(const std::string& commandLine)
+{
+    const std::vector<HWND> before = VisibleTopLevelWindows();
+    driver::Process process = driver::StartCommandLine(commandLine);
+    EXPECT_NE(nullptr, process.handle) << "not started: " << commandLine;
+    std::vector<HWND> reported;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < driver::kWait) {
+        bool ended = WaitForSingleObject(process.handle, 20) == WAIT_OBJECT_0;
+        for (HWND window : VisibleTopLevelWindows()) {
+            if (std::binary_search(before.begin(), before.end(), window) ||
+                std::find(reported.begin(), reported.end(), window) != reported.end())
+                continue;
+            reported.push_back(window);
+            ADD_FAILURE() << "a window appeared: class " << driver::ClassOf(window) << ", title \""
+                          << driver::Text(window) << "\", text \"" << driver::MessageBoxText(window)
+                          << "\" (" << commandLine << ")";
+            driver::Command(window, IDCANCEL);
+            driver::Command(window, IDNO);
+        }
+        if (ended)
+            return driver::WaitExit(process);
+    }
+    ADD_FAILURE() << "did not end: " << commandLine;
+    driver::Kill(process);
+    return STILL_ACTIVE;
+}
+
+std::string SetupCommand(const std::string& setup, const std::string& arguments)
+{
+    return "\"" + setup + "\" " + arguments;
+}
+
+class Unattended : public ::testing::Test {
+protected:
+    void SetUp() override { CleanUp(); }
+    void TearDown() override { CleanUp(); }
+
+    const std::string& Folder(const std::string& folder)
+    {
+        folders_.push_back(folder);
+        return folders_.back();
+    }
+
+    void CleanUp()
+    {
+        for (const std::string& folder : folders_) {
+            // A read-only file that a test left would stay.
+            for (const char* name : {"tinker.txt", "Uninst.ini"})
+                SetFileAttributesA(Join(folder, name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            fixtures::RemoveTree(folder);
+        }
+        for (const char* product : {"Tinkerbox", "Brokenbox", "Fernwickhold"}) {
+            fixtures::RemoveTree(machine::ProgramsFolder() + "\\" + product);
+            machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kArpKey) + product);
+            machine::DeleteKeyTree(HKEY_CURRENT_USER, std::string("Software\\") + product);
+        }
+    }
+
+    std::vector<std::string> folders_;
+};
+
+// What the Add/Remove Programs entry says to run for a quiet uninstall.
+// A text value of the registry, or "" where there is none.
+std::string Text(HKEY root, const std::string& key, const char* name)
+{
+    std::string data = machine::ReadValue(root, key, name).data;
+    return data.empty() ? data : data.substr(0, data.size() - 1);
+}
+
+// What the Add/Remove Programs entry says to run for a quiet uninstall.
+std::string QuietUninstallString(const char* product)
+{
+    return Text(HKEY_LOCAL_MACHINE, std::string(kArpKey) + product, "QuietUninstallString");
+}
+
+TEST_F(Unattended, InstallsAndUninstallsWithoutEverShowingAWindow)
+{
+    // Blanks and no quotes: /D= takes the rest of the line.
+    const std::string& dir = Folder("C:\\Tinker Box Quiet");
+    ASSERT_EQ(kDone, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=" + dir)));
+    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+    EXPECT_TRUE(Exists(Join(dir, "docs\\guide.txt")));
+    EXPECT_TRUE(Exists(Join(dir, "Uninst.exe")));
+    EXPECT_TRUE(Exists(machine::ProgramsFolder() + "\\Tinkerbox\\Tinker Notes.lnk"));
+    const std::string arp = std::string(kArpKey) + "Tinkerbox";
+    EXPECT_EQ("\"" + Join(dir, "Uninst.exe") + "\" " + Join(dir, "Uninst.ini"),
+              Text(HKEY_LOCAL_MACHINE, arp, "UninstallString"));
+    const std::string quiet = QuietUninstallString("Tinkerbox");
+    ASSERT_EQ("\"" + Join(dir, "Uninst.exe") + "\" /S " + Join(dir, "Uninst.ini"), quiet);
+
+    // The first process ends only after the second: what it left is final.
+    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey,
+                                         "PendingFileRenameOperations");
+    EXPECT_EQ(kDone, RunWithoutWindows(quiet));
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, arp));
+    EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Tinkerbox"));
+    EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\Tinkerbox"));
+    EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
+    EXPECT_FALSE(Exists(Join(dir, "docs")));
+    EXPECT_FALSE(Exists(Join(dir, "Uninst.ini")));
+    // The first process ran from Uninst.exe until the end, so it stays (on
+    // Wine as on Windows), waiting for deletion at restart, and the folder
+    // after it.
+    EXPECT_TRUE(Exists(Join(dir, "Uninst.exe")));
+    std::string renames =
+        machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
+    size_t fileAt = renames.find(Join(dir, "Uninst.exe") + '\0');
+    size_t folderAt = renames.find(dir + '\0');
+    EXPECT_NE(std::string::npos, fileAt) << "Uninst.exe is not registered";
+    EXPECT_NE(std::string::npos, folderAt) << "the folder is not registered";
+    EXPECT_LT(fileAt, folderAt) << "the folder must go after the program in it";
+
+    // A restart of the prefix carries out the pending deletions.
+    driver::Process reboot = driver::StartCommandLine("wineboot.exe -r");
+    ASSERT_NE(nullptr, reboot.handle);
+    driver::WaitExit(reboot, 120000);
+    EXPECT_FALSE(Exists(dir)) << "the folder survived the restart";
+}
+
+TEST_F(Unattended, InstallsIntoTheProposedFolderWithoutSlashD)
+{
+    std::string proposed;
+    {
+        char programFiles[MAX_PATH] = {};
+        DWORD size = sizeof programFiles;
+        RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
+                     "ProgramFilesDir", RRF_RT_REG_SZ, NULL, programFiles, &size);
+        proposed = Folder(std::string(programFiles) + "\\Tinkerbox");
+    }
+    // The test program has the setup program's bitness: the same proposal.
+    ASSERT_EQ(kDone, RunWithoutWindows(SetupCommand(kTinkerbox, "/s")));
+    EXPECT_TRUE(Exists(Join(proposed, "tinker.txt"))) << proposed;
+}
+
+TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
+{
+    // Copies: a second Folder() call may move the first.
+    const std::string foreign = Folder("C:\\TinkerForeign");
+    CreateDirectoryA(foreign.c_str(), NULL);
+    WriteFileText(Join(foreign, "other.txt"), "not ours");
+    // An earlier install of the product whose main file counts as running.
+    const std::string running = Folder("C:\\TinkerRunning");
+    CreateDirectoryA(running.c_str(), NULL);
+    WriteFileText(Join(running, "Uninst.ini"), "[App]\r\nName=Tinkerbox\r\n");
+    WriteFileText(Join(running, "tinker.txt"), "old");
+    SetFileAttributesA(Join(running, "tinker.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    const struct {
+        std::string arguments;
+        DWORD code;
+    } cases[] = {
+        {"/X", kBadCommandLine},
+        {"/S /D=", kBadCommandLine},
+        {"/D=C:\\TinkerElsewhere", kBadCommandLine},
+        {"/S /D=C:\\", kFolderRefused},
+        {"/S /D=Tinkerbox", kFolderRefused},  // 5
+        {"/S /D=C:\\windows", kFolderRefused},
+        {"/S /D=C:\\Tinker|box", kFolderRefused},
+        {"/S /D=C:\\" + std::string(116, 't'), kFolderRefused},  // 119 characters
+        {"/S /D=C:\\" + std::string(300, 't'), kFolderRefused},
+        {"/S /D=" + foreign, kFolderForeign},  // 10
+        {"/S /D=\"" + running + "\"", kProductRunning},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        EXPECT_EQ(c.code, RunWithoutWindows(SetupCommand(kTinkerbox, c.arguments)))
+            << "row " << row << ": " << c.arguments;
+        EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"))
+            << "row " << row;
+    }
+    EXPECT_EQ("not ours", fixtures::ReadFileText(Join(foreign, "other.txt")));
+    EXPECT_FALSE(Exists(Join(foreign, "Uninst.ini")));
+    EXPECT_EQ("old", fixtures::ReadFileText(Join(running, "tinker.txt")));
+    EXPECT_FALSE(Exists("C:\\TinkerElsewhere"));
+}
+
+TEST_F(Unattended, AFailedFileIsAnExitCodeAndNothingIsStarted)
+{
+    const std::string& dir = Folder("C:\\Brokenbox Quiet");
+    CreateDirectoryA(dir.c_str(), NULL);
+    WriteFileText(Join(dir, "Uninst.ini"), "[App]\r\nName=Brokenbox\r\n");
+    // The old main program is a real one, so that a start would show.
+    const std::string old = Join(dir, "Brokenbox.exe");
+    const std::string sample = fixtures::FromLinuxPath(WRENFIELD_PRODUCT_BINARY_DIR) + "\\Fernwickhold.exe";
+    ASSERT_TRUE(CopyFileA(sample.c_str(), old.c_str(), FALSE));
+
+    EXPECT_EQ(kFilesFailed, RunWithoutWindows(SetupCommand(kBrokenbox, "/S /D=" + dir)));
+    // Everything else is done: the uninstaller can remove what came.
+    EXPECT_TRUE(Exists(Join(dir, "notes.txt")));
+    EXPECT_NE("", QuietUninstallString("Brokenbox"));
+    // Kept, and not started: a running program could not be opened for exclusive writing.
+    EXPECT_EQ(fixtures::ReadFileText(sample), fixtures::ReadFileText(old));
+    HANDLE file = CreateFileA(old.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file) << "the product was started";
+    CloseHandle(file);
+}
+
+TEST_F(Unattended, WithoutLz32SetupEndsWithOneAndShowsNothing)
+{
+    // Wine's per-program switch turns the library off for this program name;
+    // on Windows the library cannot be taken away.
+    const std::string program = "Software\\Wine\\AppDefaults\\TinkerboxSetup.exe";
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (program + "\\DllOverrides").c_str(),
+                                             0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL));
+    RegSetValueExA(key, "lz32", 0, REG_SZ, (const BYTE*)"", 1);  // "": disabled
+    RegCloseKey(key);
+    EXPECT_EQ(1u, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerNoLz32")));
+    machine::DeleteKeyTree(HKEY_CURRENT_USER, program);
+    EXPECT_FALSE(Exists("C:\\TinkerNoLz32"));
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+}
+
+TEST_F(Unattended, AnOpenSetupDialogOfTheProductIsAnExitCode)
+{
+    driver::Process dialogSetup = driver::Start(kTinkerbox);
+    HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", dialogSetup.id);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(kSetupOpen, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerTwice")));
+    EXPECT_FALSE(Exists("C:\\TinkerTwice"));
+    driver::Command(dialog, IDCANCEL);
+    EXPECT_EQ(kDone, driver::WaitExit(dialogSetup));
+}
+
+TEST_F(Unattended, AProductThatDoesNotOptInIgnoresTheCommandLine)
+{
+    driver::Process setup = driver::Start(kFernwickhold, "/S /D=C:\\FernQuiet");
+    HWND dialog = driver::WaitForWindow("Setup", "Fernwickhold Setup", setup.id);
+    ASSERT_NE(nullptr, dialog) << "no dialog: the command line was read";
+    EXPECT_NE("C:\\FernQuiet", driver::ItemText(dialog, 1007));
+    driver::Command(dialog, IDCANCEL);
+    EXPECT_EQ(kDone, driver::WaitExit(setup));
+    EXPECT_FALSE(Exists("C:\\FernQuiet"));
+}
+
+// The dialog's install reports what the user cannot see afterwards: a log
+// that could not be written (here a folder stands where the log goes).
+TEST_F(Unattended, TheDialogEndsWithACodeWhenTheLogCannotBeWritten)
+{
+    const std::string& dir = Folder("C:\\TinkerNoLog");
+    CreateDirectoryA(dir.c_str(), NULL);
+    CreateDirectoryA(Join(dir, "Uninst.ini").c_str(), NULL);
+    driver::Process setup = driver::Start(kTinkerbox);
+    HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", setup.id);
+    ASSERT_NE(nullptr, dialog);
+    driver::SetItemText(dialog, 1007, dir);
+    driver::Command(dialog, IDOK);
+    HWND box = driver::WaitForMessageBox("Tinkerbox Setup", setup.id);
+    ASSERT_NE(nullptr, box) << "no question about the folder that is not empty";
+    driver::Command(box, IDYES);
+    EXPECT_EQ(kNotRecorded, driver::WaitExit(setup));
+    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+}
+
+TEST_F(Unattended, TheUninstallerAnswersWithCodes)
+{
+    const std::string& dir = Folder("C:\\TinkerUninstall");
+    ASSERT_EQ(kDone, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=" + dir)));
+    const std::string quiet = QuietUninstallString("Tinkerbox");
+    const std::string uninstaller = "\"" + Join(dir, "Uninst.exe") + "\"";
+
+    EXPECT_EQ(kLogUnreadable, RunWithoutWindows(uninstaller + " /S " + Join(dir, "missing.ini")));
+    EXPECT_EQ(kLogUnreadable, RunWithoutWindows(uninstaller + " /S"));
+
+    // The product's main file in use: nothing is removed.
+    const std::string mainFile = Join(dir, "tinker.txt");
+    SetFileAttributesA(mainFile.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(kProductRunning, RunWithoutWindows(quiet));
+    EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    EXPECT_TRUE(Exists(Join(dir, "Uninst.ini")));
+    SetFileAttributesA(mainFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // No temporary folder for the second phase: the registry entries are
+    // gone already (the first phase removes them), the files stay.
+    {
+        fixtures::SavedVariable tmp("TMP", "C:\\wrf-no-such-temp");
+        fixtures::SavedVariable temp("TEMP", "C:\\wrf-no-such-temp");
+        EXPECT_EQ(kNotStarted, RunWithoutWindows(quiet));
+    }
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+
+    // Run again, it removes the rest.
+    EXPECT_EQ(kDone, RunWithoutWindows(quiet));
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
+}
+
+}  // namespace
