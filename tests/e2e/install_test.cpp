@@ -201,6 +201,30 @@ std::vector<ProfileLine> ExpectedSampleLog(const std::string& dir)
     };
 }
 
+// The log of a product with a program group, a key of its own under HKCU and
+// its Add/Remove Programs entry, waiting for mainFile.
+std::vector<ProfileLine> ExpectedPlainLog(const Product& product, const std::string& dir,
+                                          const std::string& mainFile)
+{
+    std::string name = product.name;
+    return {
+        {"Folders.del", "", ""},
+        {"Folders.del", "Path1", dir},
+        {"Folders.del", "Nuke1", "yes"},
+        {"Folders.del", "Path2", product.group()},
+        {"Folders.del", "Nuke2", "yes"},
+        {"Uninstall", "", ""},
+        {"Uninstall", "WaitFor", Join(dir, mainFile)},
+        {"App", "", ""},
+        {"App", "Name", name},
+        {"Registry.del", "", ""},
+        {"Registry.del", "Key1", "HKCU"},
+        {"Registry.del", "SubKey1", "Software\\" + name},
+        {"Registry.del", "Key2", "HKLM"},
+        {"Registry.del", "SubKey2", std::string(kArpKey) + name},
+    };
+}
+
 void ExpectLog(const std::vector<ProfileLine>& expected, const std::string& path)
 {
     std::vector<ProfileLine> actual = machine::ReadProfile(path);
@@ -615,21 +639,7 @@ TEST_F(Installation, ASecondProductWithSubFolderNoShortcutAndNothingStarted)
     ExpectProgramsEntry("Tinkerbox", "tinker.txt", dir, {"docs\\guide.txt", "tinker.txt"});
     EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "DisplayVersion").present);
     EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "Publisher").present);
-    ExpectLog({{"Folders.del", "", ""},
-               {"Folders.del", "Path1", dir},
-               {"Folders.del", "Nuke1", "yes"},
-               {"Folders.del", "Path2", group},
-               {"Folders.del", "Nuke2", "yes"},
-               {"Uninstall", "", ""},
-               {"Uninstall", "WaitFor", Join(dir, "tinker.txt")},
-               {"App", "", ""},
-               {"App", "Name", "Tinkerbox"},
-               {"Registry.del", "", ""},
-               {"Registry.del", "Key1", "HKCU"},
-               {"Registry.del", "SubKey1", "Software\\Tinkerbox"},
-               {"Registry.del", "Key2", "HKLM"},
-               {"Registry.del", "SubKey2", std::string(kArpKey) + "Tinkerbox"}},
-              Join(dir, "Uninst.ini"));
+    ExpectLog(ExpectedPlainLog(kTinkerbox, dir, "tinker.txt"), Join(dir, "Uninst.ini"));
 }
 
 TEST_F(Installation, FolderRowsInstallTheFilesTheirPatternsTake)
@@ -658,21 +668,7 @@ TEST_F(Installation, FolderRowsInstallTheFilesTheirPatternsTake)
     std::string group = kQuirebox.group();
     ExpectShortcut(group + "\\Quire Notes.lnk", Join(dir, "quire.txt"), "", "Quire Notes");
     ExpectProgramsEntry("Quirebox", "quire.txt", dir, payload);
-    ExpectLog({{"Folders.del", "", ""},
-               {"Folders.del", "Path1", dir},
-               {"Folders.del", "Nuke1", "yes"},
-               {"Folders.del", "Path2", group},
-               {"Folders.del", "Nuke2", "yes"},
-               {"Uninstall", "", ""},
-               {"Uninstall", "WaitFor", Join(dir, "quire.txt")},
-               {"App", "", ""},
-               {"App", "Name", "Quirebox"},
-               {"Registry.del", "", ""},
-               {"Registry.del", "Key1", "HKCU"},
-               {"Registry.del", "SubKey1", "Software\\Quirebox"},
-               {"Registry.del", "Key2", "HKLM"},
-               {"Registry.del", "SubKey2", std::string(kArpKey) + "Quirebox"}},
-              Join(dir, "Uninst.ini"));
+    ExpectLog(ExpectedPlainLog(kQuirebox, dir, "quire.txt"), Join(dir, "Uninst.ini"));
 }
 
 TEST_F(Installation, KeepsTheOldFileWhenItsResourceCannotBeExpanded)
