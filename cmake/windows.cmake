@@ -6,6 +6,12 @@ option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 # Size is a goal: small code, no exceptions or RTTI, static and stripped.
 set(RUNTIME_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections
     -Wall -Wextra)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    # Arguments pushed rather than stored, and no frame pointer: some 350
+    # bytes less of the uninstaller's code. (The 64-bit calling convention
+    # needs the stored form.)
+    list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args)
+endif()
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.
 set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections)
