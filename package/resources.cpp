@@ -88,7 +88,9 @@ BOOL ExpandFile(const char* target, HANDLE source)
     HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     INT expanding = -1;
-    if (isSzdd && targetFile != INVALID_HANDLE_VALUE && LoadExpansionLibrary())
+    // Setup has loaded LZ32 at its start; a caller that has not loads it here.
+    BOOL loaded = (LzInit != NULL && LzRead != NULL && LzClose != NULL) || LoadExpansionLibrary();
+    if (isSzdd && targetFile != INVALID_HANDLE_VALUE && loaded)
         expanding = LzInit((INT)(INT_PTR)source);
     // Expanded block by block (as LZCopy does), so that the caller can
     // answer its window between blocks of a large file.

@@ -123,7 +123,6 @@ protected:
     std::vector<std::string> folders_;
 };
 
-// What the Add/Remove Programs entry says to run for a quiet uninstall.
 // A text value of the registry, or "" where there is none.
 std::string Text(HKEY root, const std::string& key, const char* name)
 {

@@ -98,15 +98,9 @@ root = "HKLM"
 key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Inkwell'
 )";
 
-// Returns kBase with each line equal to an edit's first text replaced by its second.
+// kBase with the lines edited (EditLines).
 std::string Edited(std::initializer_list<std::pair<std::string, std::string>> edits) {
-    std::string text = kBase;
-    for (const auto& [from, to] : edits) {
-        size_t at = ("\n" + text).find("\n" + from + "\n");
-        if (at == std::string::npos) throw std::logic_error("no line '" + from + "' to edit");
-        text.replace(at, from.size(), to);
-    }
-    return text;
+    return EditLines(kBase, edits);
 }
 
 // Writes the manifest and its tree: dist holds pages at three depths, a style

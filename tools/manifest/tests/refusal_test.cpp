@@ -68,16 +68,9 @@ key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere'
 
 const std::string kArpLine = R"(key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere')";
 
-// Returns kBase with each line equal to an edit's first text replaced by its second
-// ("" leaves the line blank, so that the lines below keep their numbers).
+// kBase with the lines edited (EditLines).
 std::string Edited(std::initializer_list<std::pair<std::string, std::string>> edits) {
-    std::string text = kBase;
-    for (const auto& [from, to] : edits) {
-        size_t at = ("\n" + text).find("\n" + from + "\n");
-        if (at == std::string::npos) throw std::logic_error("no line '" + from + "' to edit");
-        text.replace(at, from.size(), to);
-    }
-    return text;
+    return EditLines(kBase, edits);
 }
 
 // Returns kBase without lines first..last (1-based, inclusive).

@@ -9,7 +9,9 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace wrenfield::manifest::test {
 
@@ -56,6 +58,18 @@ inline std::set<std::string> Listing(const std::filesystem::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+// Returns text with each line equal to an edit's first text replaced by its
+// second ("" leaves the line blank, so that the lines below keep their numbers).
+inline std::string EditLines(std::string text,
+                             std::initializer_list<std::pair<std::string, std::string>> edits) {
+    for (const auto& [from, to] : edits) {
+        size_t at = ("\n" + text).find("\n" + from + "\n");
+        if (at == std::string::npos) throw std::logic_error("no line '" + from + "' to edit");
+        text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 }  // namespace wrenfield::manifest::test
