@@ -2,7 +2,8 @@
 # Installs what the build and the tests need, quietly, and only what is missing.
 #   scripts/deps.sh            the build and ./test
 #   scripts/deps.sh fuzz       and clang with libFuzzer, for bench/fuzz
-#   scripts/deps.sh desktop    and NSIS, Xvfb and the screenshot tools, for
+#   scripts/deps.sh desktop    and NSIS, Xvfb, the screenshot tools and the
+#                              packages bench/product/make takes files from, for
 #                              bench/ and the pictures under docs/
 set -euo pipefail
 
@@ -19,7 +20,7 @@ packages=(
 for group in "$@"; do
   case $group in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    desktop) packages+=(nsis xvfb xauth x11-apps xdotool imagemagick fonts-wine) ;;
+    desktop) packages+=(nsis xvfb xauth x11-apps xdotool imagemagick fonts-wine nodejs-doc adwaita-icon-theme) ;;
     *) echo "scripts/deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
