@@ -1,0 +1,104 @@
+// The rules of names on the user's machine: installed file names, single
+// names and registry keys, as Windows and the programs' buffers take them.
+#include "read.h"
+
+#include <cctype>
+
+namespace wrenfield::manifest::detail {
+
+// Characters that no Windows file name holds; '\\' separates folders in installed names.
+static constexpr std::string_view kBadNameChars = "/*?\"<>|:";
+const std::string_view kBadSingleNameChars = "\\/*?\"<>|:";
+static constexpr std::string_view kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                                    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+// Refuses a name that Windows would take for a device whatever its extension ("NUL.txt").
+void CheckNotDevice(const toml::node* at, const std::string& field, std::string_view text, std::string_view part) {
+    std::string base = Upper(part.substr(0, part.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (std::string_view device : kDeviceNames) {
+        if (base == device) {
+            Refuse(at, field + " " + Show(text) + " names the device " + std::string(device) + " on Windows");
+        }
+    }
+}
+
+// Refuses one folder or file name that Windows would not create as written.
+void CheckNamePart(const toml::node* at, const std::string& field, std::string_view text, std::string_view part) {
+    if (part == "..") Refuse(at, field + " " + Show(text) + " has a '..' component, which leaves the install folder");
+    if (part == ".") Refuse(at, field + " " + Show(text) + " has a '.' component");
+    if (part.back() == '.' || part.back() == ' ') {
+        Refuse(at, field + " " + Show(text) + " has a name ending in '" + part.back() +
+                       "', which Windows drops from names");
+    }
+    CheckNotDevice(at, field, text, part);
+}
+
+// Refuses the first character of text found in bad.
+void CheckChars(const toml::node* at, const std::string& field, std::string_view text, std::string_view bad) {
+    size_t i = text.find_first_of(bad);
+    if (i == std::string_view::npos) return;
+    std::string reason = field + " " + Show(text) + " holds the character '" + text[i] + "', which Windows names cannot hold";
+    if (text[i] == '/') reason += " (folders are separated by '\\')";
+    Refuse(at, reason);
+}
+
+// Checks a single file or folder name: the product name, the proposed folder.
+void CheckSingleName(const toml::node* at, const std::string& field, std::string_view text) {
+    CheckChars(at, field, text, kBadSingleNameChars);
+    CheckNamePart(at, field, text, text);
+}
+
+// Checks a name relative to the install folder: a payload or an obsolete file.
+void CheckInstalledName(const toml::node* at, const std::string& field, std::string_view text) {
+    CheckLength(at, field, text, 1, kMaxInstalledName,
+                "the install folder may be " + std::to_string(kMaxInstallFolder) + " characters and a path " +
+                    std::to_string(kMaxPath));
+    if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+        Refuse(at, field + " " + Show(text) + " starts with a drive letter; it must be relative to the install folder");
+    }
+    if (text.front() == '\\') {
+        Refuse(at, field + " " + Show(text) + " starts with a backslash; it must be relative to the install folder");
+    }
+    CheckChars(at, field, text, kBadNameChars);
+    if (text.back() == '\\') Refuse(at, field + " " + Show(text) + " ends with a backslash");
+    for (size_t begin = 0;;) {
+        size_t end = text.find('\\', begin);
+        std::string_view part = text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        if (part.empty()) Refuse(at, field + " " + Show(text) + " has an empty folder name (a doubled backslash)");
+        CheckNamePart(at, field, text, part);
+        if (end == std::string_view::npos) break;
+        begin = end + 1;
+    }
+}
+
+// Checks a registry key path below a root: setup and the uninstaller open it as given.
+void CheckRegistryKey(const toml::node* at, const std::string& field, std::string_view key) {
+    CheckLength(at, field, key, 1, kMaxRegistryText, "the programs hold it in 256 characters");
+    if (key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string_view::npos) {
+        Refuse(at, field + " " + Show(key) + " must not start or end with a backslash or double one");
+    }
+}
+
+// Refuses a payload name whose folder part is too long for setup to expand the file beside it.
+void CheckInstalledFolder(const toml::node* at, const std::string& field, const std::string& name) {
+    if (size_t slash = name.rfind('\\'); slash != std::string::npos && slash > kMaxInstalledFolder) {
+        Refuse(at, field + " " + Show(name) + " lies in a folder of " + std::to_string(slash) +
+                       " characters; at most " + std::to_string(kMaxInstalledFolder) +
+                       " fit (setup expands the file beside it, and the platform makes a fresh name only in a "
+                       "folder of at most " + std::to_string(kMaxTempNameFolder) +
+                       " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included)");
+    }
+}
+
+// Records that a row installs name; refuses a name that an earlier row installs already.
+void ClaimName(const toml::node* at, const std::string& field, const std::string& name, Claim claim, Seen& seen) {
+    auto [earlier, fresh] = seen.names.emplace(Upper(name), claim);
+    if (fresh) return;
+    std::string reason = field + " " + Show(name) + " is already installed by " + earlier->second.by;
+    if (earlier->second.byFolder || claim.byFolder) reason += "; exclude it from the [[folder]] row";
+    Refuse(at, reason);
+}
+
+}  // namespace wrenfield::manifest::detail

@@ -1,0 +1,161 @@
+// The manifest reader's own parts, shared by its files: refusals, typed
+// reads of the tables' keys, the rules of names, and one reader per table.
+// A refusal is thrown as a Refusal from deep inside the checks and caught by
+// Parse, which reports the first one.
+#pragma once
+
+#include <toml++/toml.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manifest.h"
+
+namespace wrenfield::manifest::detail {
+
+// The first problem, thrown from deep inside the checks and caught by Parse.
+struct Refusal {
+    long line;
+    std::string reason;
+};
+
+// Returns the line where node begins, 0 when toml++ does not know it.
+long LineOf(const toml::node* node);
+
+[[noreturn]] void Refuse(long line, std::string reason);
+[[noreturn]] void Refuse(const toml::node* at, std::string reason);
+
+// Returns text quoted for a message, with anything unprintable shown as \xNN.
+std::string Show(std::string_view text);
+
+// Returns the TOML name of a node's type, for "must be ..., not ..." messages.
+const char* TypeName(toml::node_type type);
+
+// ASCII-only case folding: the programs compare registry keys the same way.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+std::string Upper(std::string_view text);
+
+// A table of the manifest and how messages name it ("[product]", "[[file]]").
+struct Section {
+    const toml::table& table;
+    std::string label;
+};
+
+// Refuses the first key (in file order) of section that is not among known.
+void CheckKeys(const Section& s, std::initializer_list<std::string_view> known);
+
+// Returns the node of key in section; refuses when a required key is missing.
+const toml::node* Find(const Section& s, std::string_view key, bool required);
+
+// Refuses node unless it is of the given type.
+void RequireType(const Section& s, std::string_view key, const toml::node& node, toml::node_type type);
+
+// Refuses text unless every byte is printable ASCII.
+void CheckPrintable(const toml::node* at, const std::string& field, std::string_view text);
+
+// Refuses text shorter than min or longer than max characters; why says what limits it.
+void CheckLength(const toml::node* at, const std::string& field, std::string_view text, size_t min, size_t max,
+                 const std::string& why);
+
+// A printable text: the value of key, or "" when an optional key is absent.
+struct Text {
+    std::string value;
+    const toml::node* node = nullptr;
+};
+
+Text ReadText(const Section& s, std::string_view key, bool required);
+
+// A text of min..max characters; why says what holds it.
+Text ReadSizedText(const Section& s, std::string_view key, bool required, size_t min, size_t max,
+                   const std::string& why);
+
+struct Integer {
+    int64_t value = 0;
+    const toml::node* node = nullptr;
+};
+
+Integer ReadInteger(const Section& s, std::string_view key);
+
+// Returns the tables of the array of tables key ("file", "registry"); refuses anything else,
+// and no rows at all where rows are required.
+std::vector<const toml::table*> ReadRows(const toml::table& root, std::string_view key, bool required = true);
+
+// Returns the absolute path of an existing file that the key names relative
+// to the manifest's folder.
+std::string ReadFilePath(const Section& s, std::string_view key, const toml::node& node,
+                         const std::filesystem::path& folder);
+
+// Characters that no single Windows name holds.
+extern const std::string_view kBadSingleNameChars;
+
+// Refuses a name that Windows would take for a device whatever its extension ("NUL.txt").
+void CheckNotDevice(const toml::node* at, const std::string& field, std::string_view text, std::string_view part);
+
+// Refuses the first character of text found in bad.
+void CheckChars(const toml::node* at, const std::string& field, std::string_view text, std::string_view bad);
+
+// Checks a single file or folder name: the product name, the proposed folder.
+void CheckSingleName(const toml::node* at, const std::string& field, std::string_view text);
+
+// Checks a name relative to the install folder: a payload or an obsolete file.
+void CheckInstalledName(const toml::node* at, const std::string& field, std::string_view text);
+
+// Checks a registry key path below a root: setup and the uninstaller open it as given.
+void CheckRegistryKey(const toml::node* at, const std::string& field, std::string_view key);
+
+// Refuses a payload name whose folder part is too long for setup to expand the file beside it.
+void CheckInstalledFolder(const toml::node* at, const std::string& field, const std::string& name);
+
+// Which row installs a name: "the row on line 16", or a folder row and its file.
+struct Claim {
+    bool byFolder = false;
+    std::string by;
+};
+
+// The lines where names were first used, to point at the earlier row of a duplicate.
+struct Seen {
+    std::map<uint16_t, long> ids;        // given ids only
+    std::map<std::string, Claim> names;  // upper case: Windows names ignore case
+    std::map<std::string, long> shortcuts;  // upper case
+};
+
+// Records that a row installs name; refuses a name that an earlier row installs already.
+void ClaimName(const toml::node* at, const std::string& field, const std::string& name, Claim claim, Seen& seen);
+
+// Reads [product] into m; the row indexes are checked once the rows are known.
+void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Integer& launchFile);
+
+// Reads [signing]: the certificate and private key (PEM or DER files) that
+// sign both programs, and the RFC 3161 time-stamp server, if any.
+void ReadSigning(const toml::table& root, const std::filesystem::path& folder, Manifest& m);
+
+// Reads one [[file]] row.
+PayloadRow ReadPayloadRow(const toml::table& table, const std::filesystem::path& folder, const Manifest& m,
+                          Seen& seen);
+
+// Reads one [[folder]] row: a payload row for each file it takes, in byte order of their paths.
+std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const std::filesystem::path& folder, Seen& seen);
+
+// Reads one [[registry]] row.
+RegistryRow ReadRegistryRow(const toml::table& table);
+
+// Refuses a manifest whose registry table lacks the key setup registers the uninstaller under:
+// without that row the uninstaller would leave the Add/Remove Programs entry behind.
+void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>& tables);
+
+// Where a character stands in the manifest text, for a message.
+struct TextPosition {
+    long line = 1;
+    long column = 1;
+};
+
+// Screens manifest text for what the TOML parser cannot take safely. Returns
+// the reason for refusing the text, or "" when it may be parsed.
+std::string ScreenForParser(std::string_view text, TextPosition& at);
+
+}  // namespace wrenfield::manifest::detail
