@@ -17,7 +17,7 @@ struct Pattern {
     bool used = false;
 };
 
-std::vector<Pattern> ReadPatterns(const Section& s, std::string_view key) {
+std::vector<Pattern> ReadPatterns(const Section& s, std::string_view key, Seen& seen) {
     std::vector<Pattern> patterns;
     const toml::node* list = Find(s, key, false);
     if (!list) return patterns;
@@ -30,7 +30,12 @@ std::vector<Pattern> ReadPatterns(const Section& s, std::string_view key) {
         if (!item.is_string()) Refuse(&item, field + " entry must be a string, not " + TypeName(item.type()));
         const std::string& text = item.as_string()->get();
         CheckPrintable(&item, field + " entry", text);
-        CheckLength(&item, field + " entry", text, 1, kMaxPath, "no longer than a path");
+        CheckLength(&item, field + " entry", text, 1, kMaxPattern, "no longer than a path");
+        if (++seen.patterns > kMaxPatterns) {
+            Refuse(&item, field + " entry " + Show(text) + " is the manifest's pattern " +
+                              std::to_string(seen.patterns) + "; at most " + std::to_string(kMaxPatterns) +
+                              " fit (include and exclude entries of all [[folder]] rows together)");
+        }
         if (text.find('\\') != std::string::npos) {
             Refuse(&item, field + " entry " + Show(text) + " holds '\\'; separate folders with '/'");
         }
@@ -85,7 +90,7 @@ std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const fs::path& 
 
     Text source = ReadText(s, "source", true);
     const std::string field = "[[folder]] source " + Show(source.value);
-    if (source.value.empty()) Refuse(source.node, "[[folder]] source is empty");
+    CheckLength(source.node, "[[folder]] source", source.value, 1, kMaxBuildPath, "a path of the build machine: PATH_MAX, 4096 bytes with its terminator");
     if (source.value.find('\\') != std::string::npos) Refuse(source.node, field + " holds '\\'; separate folders with '/'");
     if (fs::path(source.value).is_absolute()) Refuse(source.node, field + " must be relative to the manifest's folder");
     const fs::path base = (folder / source.value).lexically_normal();
@@ -103,8 +108,8 @@ std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const fs::path& 
                     "setup expands each file beside it, in a folder of at most " + std::to_string(kMaxTempNameFolder) +
                         " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included");
     }
-    std::vector<Pattern> include = ReadPatterns(s, "include");
-    std::vector<Pattern> exclude = ReadPatterns(s, "exclude");
+    std::vector<Pattern> include = ReadPatterns(s, "include", seen);
+    std::vector<Pattern> exclude = ReadPatterns(s, "exclude", seen);
 
     std::vector<FolderEntry> entries;
     ListFolder(source.node, field, base, "", entries);

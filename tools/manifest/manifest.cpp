@@ -49,7 +49,14 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
             m.files.push_back(ReadPayloadRow(*row.table, folder, m, seen));
         }
         lines.resize(m.files.size(), LineOf(row.table));
+        if (m.files.size() > kMaxPayloadRows) {
+            Refuse(row.table, "the payload has more than " + std::to_string(kMaxPayloadRows) + " files with " +
+                                  Show(m.files[kMaxPayloadRows].name) +
+                                  ": each takes a resource id of its own, 1..65535 less the programs' own "
+                                  "1, 117, 287, 288, 292");
+        }
     }
+    CheckPayloadSizes(m.files, lines);
     // Rows without an id take the lowest free ones in payload order, so that rows added
     // at the end leave the earlier ones' ids as they were.
     uint32_t next = 1;
@@ -68,6 +75,11 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     }
 
     const std::vector<const toml::table*> registry = ReadRows(root, "registry");
+    if (registry.size() > kMaxRegistryRows) {
+        Refuse(registry[kMaxRegistryRows], "[[registry]] has more than " + std::to_string(kMaxRegistryRows) +
+                                               " rows: setup logs each for the uninstaller, and the log stays within " +
+                                               std::to_string(kMaxLogSize >> 10) + " KiB");
+    }
     for (const toml::table* table : registry) m.registry.push_back(ReadRegistryRow(*table));
 
     const int64_t rows = int64_t(fileRows.size());
@@ -146,17 +158,26 @@ bool Load(const fs::path& path, Manifest& manifest, Problem& problem) {
         problem.reason = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    // Read one byte past the limit to know that the file exceeds it, never more.
-    std::string text(kMaxManifestSize + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    if (in.bad()) {
-        problem.reason = std::string("cannot read: ") + std::strerror(errno);
+    // Sized by the file, and read one byte past the limit (should it grow meanwhile), never more.
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        problem.reason = "cannot read: " + ec.message();
         return false;
     }
-    text.resize(size_t(in.gcount()));
-    if (text.size() > kMaxManifestSize) {
-        problem.reason = "is larger than " + std::to_string(kMaxManifestSize >> 20) +
-                         " MiB; a product manifest takes a few kilobytes";
+    std::string text;
+    if (size <= kMaxManifestSize) {
+        text.resize(size_t(size) + 1);
+        in.read(text.data(), std::streamsize(text.size()));
+        if (in.bad()) {
+            problem.reason = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        text.resize(size_t(in.gcount()));
+    }
+    if (size > kMaxManifestSize || text.size() > kMaxManifestSize) {
+        problem.reason = "is larger than " + std::to_string(kMaxManifestSize) + " bytes (" +
+                         std::to_string(kMaxManifestSize >> 20) +
+                         " MiB), more than a manifest within every other limit takes, each row and text at its longest";
         return false;
     }
     return Parse(text, path, manifest, problem);

@@ -21,33 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest_limits.h"
+
 namespace wrenfield::manifest {
-
-// Lengths in characters (bytes: every text is printable ASCII).
-inline constexpr size_t kMaxProductName = 123;       // "Thank you for installing %s!" and friends
-inline constexpr size_t kMaxShortName = 15;          // folder, window title and class
-inline constexpr size_t kMaxRegistryText = 255;      // the uninstaller reads 256-character fields
-inline constexpr size_t kMaxLaunchParameters = 255;
-inline constexpr size_t kMaxVersion = 31;
-inline constexpr size_t kMaxPath = 259;              // MAX_PATH less the terminator
-inline constexpr size_t kMaxInstallFolder = 119;     // the longest install folder setup accepts
-inline constexpr size_t kMaxInstalledName = kMaxPath - kMaxInstallFolder - 1;  // 139
-// Setup expands a file beside it under a name from GetTempFileNameA, which
-// takes a folder of at most MAX_PATH - 14 characters.
-inline constexpr size_t kMaxTempNameFolder = kMaxPath - 13;  // 246
-inline constexpr size_t kMaxInstalledFolder = kMaxTempNameFolder - kMaxInstallFolder - 1;  // 126
-inline constexpr size_t kProgramsFolderBudget = 128;  // the Start-menu Programs folder
-inline constexpr std::string_view kLinkExtension = ".lnk";
-
-// Bounds on the manifest itself, far above what a product needs: the TOML parser
-// nests one table per part of a dotted key, recursively, and reads the whole file.
-inline constexpr size_t kMaxKeyParts = 64;
-inline constexpr size_t kMaxManifestSize = 1 << 20;  // bytes
-
-// Resource ids of the programs' own resources, which the payload must not take.
-inline constexpr uint16_t kReservedIds[] = {1, 117, 287, 288, 292};
-inline constexpr uint16_t kUninstallerId = 292;
-inline constexpr uint16_t kMaxResourceId = 65535;
 
 // The registry roots the uninstaller knows.
 inline constexpr std::string_view kRegistryRoots[] = {"HKCR", "HKCU", "HKLM", "HKU", "HKPD", "HKCC", "HDD"};

@@ -47,7 +47,8 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
         RequireType(s, "built", *built, toml::node_type::string);
         const std::string& text = built->as_string()->get();
         const std::string field = "[[file]] built " + Show(text);
-        if (text.empty()) Refuse(built, "[[file]] built is empty");
+        CheckLength(built, "[[file]] built", text, 1, kMaxBuiltName,
+                    "a file name of the build machine: NAME_MAX, 255 bytes");
         if (text.find_first_of("/\\") != std::string::npos || text == "." || text == "..") {
             Refuse(built, field + " must be a file name in the product's build folder, without folders");
         }
@@ -85,6 +86,28 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
     }
     row.shortcut = shortcut.value;
     return row;
+}
+
+void CheckPayloadSizes(const std::vector<PayloadRow>& files, const std::vector<long>& lines) {
+    uint64_t total = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].source.empty()) continue;
+        std::error_code ec;
+        const uint64_t size = fs::file_size(files[i].source, ec);
+        if (ec) Refuse(lines[i], "cannot read the size of " + files[i].source + ": " + ec.message());
+        const std::string file = "the file " + Show(files[i].name) + " (" + files[i].source + ") is ";
+        if (size > kMaxFileSize) {
+            Refuse(lines[i], file + std::to_string(size) + " bytes; at most " + std::to_string(kMaxFileSize) +
+                                 " (4 GiB - 1) fit: SZDD stores a file's size in 32 bits");
+        }
+        total += size;
+        if (total > kMaxPayloadSize) {
+            Refuse(lines[i], file + std::to_string(size) + " bytes, which takes the payload to " +
+                                 std::to_string(total) + "; at most " + std::to_string(kMaxPayloadSize) +
+                                 " bytes (1 GiB) fit: setup carries them compressed in its own image, "
+                                 "which a 32-bit process maps whole");
+        }
+    }
 }
 
 }  // namespace wrenfield::manifest::detail

@@ -15,7 +15,8 @@ void ReadSigning(const toml::table& root, const fs::path& folder, Manifest& m) {
     CheckKeys(s, {"certificate", "key", "timestamp_server"});
     m.signingCertificate = ReadFilePath(s, "certificate", *Find(s, "certificate", true), folder);
     m.signingKey = ReadFilePath(s, "key", *Find(s, "key", true), folder);
-    Text server = ReadText(s, "timestamp_server", false);
+    Text server = ReadSizedText(s, "timestamp_server", false, 0, kMaxBuildPath,
+                                "handed to the signing tool like a path of the build machine");
     if (server.node) {
         const std::string& url = server.value;
         const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -56,6 +57,11 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
 
     if (const toml::node* list = Find(s, "obsolete_files", false)) {
         RequireType(s, "obsolete_files", *list, toml::node_type::array);
+        if (list->as_array()->size() > kMaxObsoleteFiles) {
+            Refuse(list->as_array()->get(kMaxObsoleteFiles),
+                   "[product] obsolete_files has " + std::to_string(list->as_array()->size()) + " entries; at most " +
+                       std::to_string(kMaxObsoleteFiles) + " fit (no more than a product can install)");
+        }
         for (const toml::node& item : *list->as_array()) {
             const std::string field = "[product] obsolete_files entry";
             if (!item.is_string()) Refuse(&item, field + " must be a string, not " + TypeName(item.type()));

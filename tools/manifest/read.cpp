@@ -166,7 +166,7 @@ std::string ReadFilePath(const Section& s, std::string_view key, const toml::nod
     const std::string& text = node.as_string()->get();
     const std::string name = s.label + " " + std::string(key);
     const std::string field = name + " " + Show(text);
-    if (text.empty()) Refuse(&node, name + " is empty");
+    CheckLength(&node, name, text, 1, kMaxBuildPath, "a path of the build machine: PATH_MAX, 4096 bytes with its terminator");
     if (text.find_first_of("\\") != std::string::npos) Refuse(&node, field + " holds '\\'; separate folders with '/'");
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F) Refuse(&node, field + " holds a control character");

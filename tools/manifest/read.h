@@ -122,6 +122,7 @@ struct Seen {
     std::map<uint16_t, long> ids;        // given ids only
     std::map<std::string, Claim> names;  // upper case: Windows names ignore case
     std::map<std::string, long> shortcuts;  // upper case
+    size_t patterns = 0;                    // include and exclude entries so far
 };
 
 // Records that a row installs name; refuses a name that an earlier row installs already.
@@ -137,6 +138,10 @@ void ReadSigning(const toml::table& root, const std::filesystem::path& folder, M
 // Reads one [[file]] row.
 PayloadRow ReadPayloadRow(const toml::table& table, const std::filesystem::path& folder, const Manifest& m,
                           Seen& seen);
+
+// Refuses a payload whose files, or one of them, are too large for setup to
+// carry; lines holds each row's line. Built files are made later and not counted.
+void CheckPayloadSizes(const std::vector<PayloadRow>& files, const std::vector<long>& lines);
 
 // Reads one [[folder]] row: a payload row for each file it takes, in byte order of their paths.
 std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const std::filesystem::path& folder, Seen& seen);

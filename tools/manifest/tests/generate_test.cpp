@@ -337,10 +337,13 @@ TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {
     TempDir dir;
     const fs::path manifest = WriteTallowmere(dir);
     WriteText(dir.path() / "file", "not a folder");
-    // Sizes at the limit and one past it, away from the folder listed below.
+    // Sizes at the limit and one past it, away from the folder listed below: sparse
+    // files of zeros, which the reader takes in and the parser refuses at once.
     TempDir sizes;
-    WriteText(sizes.path() / "limit.toml", std::string(kMaxManifestSize, '\n'));
-    WriteText(sizes.path() / "over.toml", std::string(kMaxManifestSize + 1, '\n'));
+    WriteText(sizes.path() / "limit.toml", "");
+    fs::resize_file(sizes.path() / "limit.toml", kMaxManifestSize);
+    WriteText(sizes.path() / "over.toml", "");
+    fs::resize_file(sizes.path() / "over.toml", kMaxManifestSize + 1);
     struct {
         std::vector<std::string> args;
         int exitCode;
@@ -357,9 +360,10 @@ TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {
         {{"generate", manifest.string(), (dir.path() / "file" / "sub").string()}, 1, "sub: cannot create the folder"},
         // a device would feed the reader without end
         {{"check", "/dev/zero"}, 1, "/dev/zero: is not a regular file"},
-        {{"check", (sizes.path() / "limit.toml").string()}, 1, "limit.toml: has no [product] table"},
+        {{"check", (sizes.path() / "limit.toml").string()}, 1, "limit.toml:1:1: not valid TOML"},
         // 10
-        {{"check", (sizes.path() / "over.toml").string()}, 1, "over.toml: is larger than 1 MiB"},
+        {{"check", (sizes.path() / "over.toml").string()}, 1,
+         "over.toml: is larger than " + std::to_string(kMaxManifestSize) + " bytes (286 MiB)"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         RunResult r = RunProgram(dir, cases[i].args);
