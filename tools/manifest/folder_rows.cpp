@@ -90,7 +90,8 @@ std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const fs::path& 
 
     Text source = ReadText(s, "source", true);
     const std::string field = "[[folder]] source " + Show(source.value);
-    CheckLength(source.node, "[[folder]] source", source.value, 1, kMaxBuildPath, "a path of the build machine: PATH_MAX, 4096 bytes with its terminator");
+    CheckLength(source.node, "[[folder]] source", source.value, 1, kMaxBuildPath,
+                "a path of the build machine: PATH_MAX, 4096 bytes with its terminator");
     if (source.value.find('\\') != std::string::npos) Refuse(source.node, field + " holds '\\'; separate folders with '/'");
     if (fs::path(source.value).is_absolute()) Refuse(source.node, field + " must be relative to the manifest's folder");
     const fs::path base = (folder / source.value).lexically_normal();
