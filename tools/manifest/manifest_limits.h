@@ -48,10 +48,9 @@ inline constexpr size_t kMaxPayloadRows = kFreeResourceIds;
 inline constexpr size_t kMaxObsoleteFiles = kMaxPayloadRows;
 // Include and exclude entries of all folder rows together.
 inline constexpr size_t kMaxPatterns = 1024;
-// Setup logs every registry row, and the uninstaller reads them back, through
-// the profile functions: the log stays within 64 KiB, the largest profile file
-// that Windows 95, 98 and Me take (later versions rewrite the whole file on
-// every write, so each row costs the install a rewrite of the log).
+// A bound of our choosing: setup logs every registry row, and the uninstaller
+// reads them back, through the profile functions, which rewrite the whole
+// file on every write; 100 rows keep the longest log under 64 KiB.
 inline constexpr size_t kMaxRegistryRows = 100;
 inline constexpr size_t kMaxLogSize = 64 * 1024;
 
