@@ -20,18 +20,18 @@ SECTIONS
     . = ALIGN(4);
     /* ld finds the import directory through these names when no section
        is called .idata; they are relative addresses, as the header wants. */
-    ".idata$2" = . - __image_base__;
+    ".idata$2" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$2))
     KEEP (SORT(*)(.idata$3))
     /* These zeroes mark the end of the import list. */
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
-    ".idata$4" = . - __image_base__;
+    ".idata$4" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$4))
     __IAT_start__ = .;
-    ".idata$5" = . - __image_base__;
+    ".idata$5" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$5))
     __IAT_end__ = .;
-    ".idata$6" = . - __image_base__;
+    ".idata$6" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
   }

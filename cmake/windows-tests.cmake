@@ -68,7 +68,7 @@ target_include_directories(win_tests PRIVATE ${FIXTURE_DIR})
 target_compile_definitions(win_tests PRIVATE
     WRENFIELD_FIXTURE_SZDD="${FIXTURE_DIR}/fixture.szdd"
     WRENFIELD_FIXTURE_ORIGINAL="${FIXTURE_ORIGINAL}")
-target_link_libraries(win_tests PRIVATE Setup_lib szdd_win test_support gtest_main version ole32 oleaut32 uuid)
+target_link_libraries(win_tests PRIVATE Setup_lib szdd_win test_support gtest_main version imagehlp ole32 oleaut32 uuid)
 target_link_options(win_tests PRIVATE -static)
 
 # The uninstaller's functions (a program of their own: both programs have a Caption).

@@ -26,6 +26,20 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # Constants and imports in the code's section (cmake/pe-i686.ld).
     list(APPEND RUNTIME_LINK -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld)
 endif()
+
+# Links a program of ours again when the section layout changes, and then
+# gives a 32-bit one headers of one file sector (tools/peheaders), before
+# anything signs or packs it.
+function(finish_program target)
+    if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        return()
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+                 ${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld ${PEHEADERS_TOOL})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${PEHEADERS_TOOL} $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
 set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
 
 # The product whose setup program this build makes.
@@ -44,6 +58,10 @@ if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
     message(FATAL_ERROR "HOST_TOOLS_DIR must name the host build's bin folder (with szdd)")
 endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
+set(PEHEADERS_TOOL ${HOST_TOOLS_DIR}/peheaders)
+if(NOT EXISTS ${PEHEADERS_TOOL})
+    message(FATAL_ERROR "HOST_TOOLS_DIR has no peheaders: build the host tools again")
+endif()
 
 add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
     package/registry_guard.cpp package/security.cpp package/startup.cpp)
@@ -82,7 +100,7 @@ target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
 target_link_options(Uninst PRIVATE ${RUNTIME_LINK})
 target_link_libraries(Uninst PRIVATE uninstall_lib)
 stamp_with_build_epoch(Uninst)
-set_property(TARGET Uninst APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld)
+finish_program(Uninst)
 
 set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_window.cpp
@@ -105,7 +123,7 @@ target_link_options(SetupWithoutPayload PRIVATE ${RUNTIME_LINK})
 target_link_libraries(SetupWithoutPayload PRIVATE Setup_lib)
 set_target_properties(SetupWithoutPayload PROPERTIES OUTPUT_NAME Setup-without-payload)
 stamp_with_build_epoch(SetupWithoutPayload)
-set_property(TARGET SetupWithoutPayload APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld)
+finish_program(SetupWithoutPayload)
 include(cmake/signing.cmake)
 sign_programs(Setup "${Setup_SIGN_CERTIFICATE}" "${Setup_SIGN_KEY}" "${Setup_SIGN_TIMESTAMP_SERVER}"
               "${Setup_PRODUCT_NAME}")

@@ -13,6 +13,8 @@
 
 #include "fixtures.h"
 
+#include <imagehlp.h>
+
 namespace {
 
 const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
@@ -40,6 +42,29 @@ TEST(Budget, ShippedProgramsFitTheirBudgets)
         ASSERT_GT(size, 0u) << "row " << row << ": cannot read " << program.path;
         EXPECT_LE(size, program.budget) << "row " << row << ": " << program.what << " is " << size
                                         << " bytes, " << size - program.budget << " over its budget";
+    }
+}
+
+// The 32-bit programs' headers take one file sector (tools/peheaders moved
+// them over the DOS program), and the checksum in them is still the file's.
+TEST(Budget, ShortenedHeadersTakeOneSectorAndKeepTheChecksumRight)
+{
+    std::string programs[] = {
+        fixtures::ShippedSetupProgram(),
+        ShippedSetupWithoutPayload(),
+        fixtures::FromLinuxPath(WRENFIELD_SHIPPED_UNINST),
+    };
+    int row = 0;
+    for (const std::string& path : programs) {
+        row++;
+        std::string file = fixtures::ReadFileText(path);
+        ASSERT_GT(file.size(), sizeof(IMAGE_DOS_HEADER)) << "row " << row << ": cannot read " << path;
+        const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)file.data();
+        const IMAGE_NT_HEADERS32* nt = (const IMAGE_NT_HEADERS32*)(file.data() + dos->e_lfanew);
+        EXPECT_EQ(512u, nt->OptionalHeader.SizeOfHeaders) << "row " << row;
+        DWORD stated = 0, computed = 0;
+        ASSERT_EQ((DWORD)CHECKSUM_SUCCESS, MapFileAndCheckSumA(path.c_str(), &stated, &computed)) << "row " << row;
+        EXPECT_EQ(computed, stated) << "row " << row;
     }
 }
 
