@@ -11,17 +11,18 @@ set(RUNTIME_FLAGS -Oz -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # Arguments pushed rather than stored, no frame pointer, the stack kept
     # at the 4-byte alignment that Windows gives, calls that return rather
-    # than jump: some 2,600 bytes less code in the setup program. (The
-    # 64-bit calling convention needs the stored form.) gcc stores the
-    # arguments all the same while it probes the stack for large frames;
-    # so it does not, and no frame may be large enough to pass over the
-    # stack's guard page.
+    # than jump: with -Oz, 9.3 KB of code in the setup program instead of
+    # 12.1. (The 64-bit calling convention needs the stored form.) gcc
+    # stores the arguments all the same while it probes the stack for large
+    # frames; so it does not, and no frame may be large enough to pass over
+    # the stack's 4 KiB guard page.
     list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe
          -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls)
 endif()
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.
 set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections)
+set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # Constants and imports in the code's section (cmake/pe-i686.ld).
     list(APPEND RUNTIME_LINK -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld)
@@ -40,7 +41,6 @@ function(finish_program target)
         COMMAND ${PEHEADERS_TOOL} $<TARGET_FILE:${target}>
         VERBATIM)
 endfunction()
-set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
 
 # The product whose setup program this build makes.
 set(PRODUCT_MANIFEST ${CMAKE_SOURCE_DIR}/products/fernwickhold/product.toml
