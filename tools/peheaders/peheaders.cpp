@@ -17,8 +17,13 @@ constexpr uint8_t kDosProgram[8] = {0xB8, 0x01, 0x4C, 0xCD, 0x21, 0, 0, 0};
 
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return Get16(b, at) | uint32_t(Get16(b, at + 2)) << 16; }
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
+    Put16(b, at, uint16_t(v));
+    Put16(b, at + 2, uint16_t(v >> 16));
 }
 
 // Where the parts of the headers stand (file offsets) and what they say.
@@ -104,6 +109,15 @@ bool Shorten(std::vector<uint8_t>& f) {
     uint32_t saved = uint32_t(l.headersSize - newSize);
 
     std::vector<uint8_t> out(f.begin(), f.begin() + kDosHeaderSize);
+    // The DOS header describes the DOS program that follows it: 8 bytes
+    // after a 64-byte header (4 paragraphs), no relocations, started at its
+    // first byte. The stack and memory fields stay as the linker set them.
+    Put16(out, 0x02, uint16_t(newPe));  // bytes in the last (only) 512-byte page
+    Put16(out, 0x04, 1);                // pages
+    Put16(out, 0x06, 0);                // relocations
+    Put16(out, 0x08, kDosHeaderSize / 16);
+    Put16(out, 0x14, 0);                // IP
+    Put16(out, 0x16, 0);                // CS
     Put32(out, kPeOffsetField, uint32_t(newPe));
     out.insert(out.end(), kDosProgram, kDosProgram + sizeof kDosProgram);
     out.insert(out.end(), f.begin() + l.pe, f.begin() + l.headersEnd());

@@ -36,6 +36,14 @@ Bytes Program(int sections, bool pe32Plus = false, uint32_t headersSize = 0x400)
     Bytes b(headersSize + 512 * size_t(sections), 0);
     b[0] = 'M';
     b[1] = 'Z';
+    // ld's DOS header: 3 pages of which 0x90 bytes in the last, 4 header
+    // paragraphs, stack at 0:B8, the DOS program at its first byte.
+    Put16(b, 0x02, 0x90);
+    Put16(b, 0x04, 3);
+    Put16(b, 0x08, 4);
+    Put16(b, 0x0C, 0xFFFF);
+    Put16(b, 0x10, 0xB8);
+    Put16(b, 0x18, 0x40);
     Put32(b, 0x3C, kPe);
     for (size_t i = 0x40; i < kPe; i++) b[i] = 0xEE;  // the DOS program
     b[kPe] = 'P';
@@ -90,8 +98,14 @@ TEST(PeHeaders, MovesTheHeadersIntoOneSectorAndTheSectionsWithThem) {
         ASSERT_EQ(before.size() - 512, after.size()) << "row " << row;
         EXPECT_EQ("", peheaders::Check(after)) << "row " << row;
         EXPECT_EQ(72u, Get32(after, 0x3C)) << "row " << row;
+        // The DOS program ends with code 1, and the DOS header starts it:
+        // header paragraphs, CS and IP lead to byte 64, and the image is 72 bytes.
         const uint8_t exitOne[] = {0xB8, 0x01, 0x4C, 0xCD, 0x21};
         EXPECT_TRUE(std::equal(exitOne, exitOne + 5, after.begin() + 64)) << "row " << row;
+        auto word = [&](size_t at) { return after[at] | after[at + 1] << 8; };
+        EXPECT_EQ(64, 16 * (word(0x08) + word(0x16)) + word(0x14)) << "row " << row << ": DOS entry";
+        EXPECT_EQ(72, 512 * (word(0x04) - 1) + word(0x02)) << "row " << row << ": DOS image size";
+        EXPECT_EQ(0, word(0x06)) << "row " << row << ": DOS relocations";
         size_t moved = kPe - 72;
         size_t optional = kOptional - moved;
         EXPECT_EQ(0x200u, Get32(after, optional + 60)) << "row " << row << ": size of headers";
