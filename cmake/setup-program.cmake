@@ -69,6 +69,7 @@ function(add_setup_program name manifest)
     target_link_libraries(${name} PRIVATE ${name}_lib)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
     stamp_with_build_epoch(${name})
+    finish_program(${name})
 
     set(${name}_PRODUCT_KEY ${PRODUCT_KEY} PARENT_SCOPE)
     set(${name}_PRODUCT_NAME ${PRODUCT_NAME} PARENT_SCOPE)

@@ -23,6 +23,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 # The setup program as shipped (the i686 build), checked as a file.
 set(SHIPPED_SETUP "" CACHE FILEPATH "The shipped Setup.exe whose resources the tests check")
 set(SHIPPED_UNINST "" CACHE FILEPATH "The shipped Uninst.exe whose resources the tests check")
+set(SHIPPED_SETUP_WITHOUT_PAYLOAD "" CACHE FILEPATH
+    "The shipped Setup-without-payload.exe, whose size the tests check")
 
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -60,12 +62,13 @@ add_executable(win_tests
     tests/win/shipped_setup_test.cpp
     tests/win/startup_test.cpp
     tests/win/imports_test.cpp
+    tests/win/budget_test.cpp
     tests/win/package_test.rc)
 target_include_directories(win_tests PRIVATE ${FIXTURE_DIR})
 target_compile_definitions(win_tests PRIVATE
     WRENFIELD_FIXTURE_SZDD="${FIXTURE_DIR}/fixture.szdd"
     WRENFIELD_FIXTURE_ORIGINAL="${FIXTURE_ORIGINAL}")
-target_link_libraries(win_tests PRIVATE Setup_lib szdd_win test_support gtest_main version ole32 oleaut32 uuid)
+target_link_libraries(win_tests PRIVATE Setup_lib szdd_win test_support gtest_main version imagehlp ole32 oleaut32 uuid)
 target_link_options(win_tests PRIVATE -static)
 
 # The uninstaller's functions (a program of their own: both programs have a Caption).
@@ -157,6 +160,7 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     WRENFIELD_SHIPPED_SETUP="${SHIPPED_SETUP}"
     WRENFIELD_SHIPPED_UNINST="${SHIPPED_UNINST}"
+    WRENFIELD_SHIPPED_SETUP_WITHOUT_PAYLOAD="${SHIPPED_SETUP_WITHOUT_PAYLOAD}"
     WRENFIELD_PRODUCT_BINARY_DIR="${PRODUCT_BINARY_DIR}")
 if(TARGET product_payload)
     add_dependencies(e2e_tests product_payload)

@@ -4,18 +4,43 @@ include(cmake/reproducible.cmake)
 option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 
 # Size is a goal: small code, no exceptions or RTTI, static and stripped.
-set(RUNTIME_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections
+# -Oz: -Os, and smaller instructions where they are slower (push and pop of
+# constants, string instructions).
+set(RUNTIME_FLAGS -Oz -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections
     -Wall -Wextra)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-    # Arguments pushed rather than stored, and no frame pointer: some 350
-    # bytes less of the uninstaller's code. (The 64-bit calling convention
-    # needs the stored form.)
-    list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args)
+    # Arguments pushed rather than stored, no frame pointer, the stack kept
+    # at the 4-byte alignment that Windows gives, calls that return rather
+    # than jump: with -Oz, 9.3 KB of code in the setup program instead of
+    # 12.1. (The 64-bit calling convention needs the stored form.) gcc
+    # stores the arguments all the same while it probes the stack for large
+    # frames; so it does not, and no frame may be large enough to pass over
+    # the stack's 4 KiB guard page.
+    list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe
+         -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls)
 endif()
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.
 set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections)
 set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    # Constants and imports in the code's section (cmake/pe-i686.ld).
+    list(APPEND RUNTIME_LINK -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld)
+endif()
+
+# Links a program of ours again when the section layout changes, and then
+# gives a 32-bit one headers of one file sector (tools/peheaders), before
+# anything signs or packs it.
+function(finish_program target)
+    if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        return()
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+                 ${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld ${PEHEADERS_TOOL})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${PEHEADERS_TOOL} $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
 
 # The product whose setup program this build makes.
 set(PRODUCT_MANIFEST ${CMAKE_SOURCE_DIR}/products/fernwickhold/product.toml
@@ -33,6 +58,10 @@ if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
     message(FATAL_ERROR "HOST_TOOLS_DIR must name the host build's bin folder (with szdd)")
 endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
+set(PEHEADERS_TOOL ${HOST_TOOLS_DIR}/peheaders)
+if(NOT EXISTS ${PEHEADERS_TOOL})
+    message(FATAL_ERROR "HOST_TOOLS_DIR has no peheaders: build the host tools again")
+endif()
 
 add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
     package/registry_guard.cpp package/security.cpp package/startup.cpp)
@@ -71,6 +100,7 @@ target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
 target_link_options(Uninst PRIVATE ${RUNTIME_LINK})
 target_link_libraries(Uninst PRIVATE uninstall_lib)
 stamp_with_build_epoch(Uninst)
+finish_program(Uninst)
 
 set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_window.cpp
@@ -83,6 +113,17 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp)
 include(cmake/setup-program.cmake)
 add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR})
+# The same program linked without the payload's resource script: without the
+# packed files, the packed uninstaller and their resource entries. Its size
+# is what the 20 KiB budget counts (tests/win/budget_test.cpp).
+add_executable(SetupWithoutPayload WIN32 setup/main.cpp ${RUNTIME_ENTRY} resources/setup.rc)
+target_include_directories(SetupWithoutPayload PRIVATE resources ${COMPACT_MANIFEST_DIR})
+target_compile_options(SetupWithoutPayload PRIVATE ${RUNTIME_FLAGS})
+target_link_options(SetupWithoutPayload PRIVATE ${RUNTIME_LINK})
+target_link_libraries(SetupWithoutPayload PRIVATE Setup_lib)
+set_target_properties(SetupWithoutPayload PROPERTIES OUTPUT_NAME Setup-without-payload)
+stamp_with_build_epoch(SetupWithoutPayload)
+finish_program(SetupWithoutPayload)
 include(cmake/signing.cmake)
 sign_programs(Setup "${Setup_SIGN_CERTIFICATE}" "${Setup_SIGN_KEY}" "${Setup_SIGN_TIMESTAMP_SERVER}"
               "${Setup_PRODUCT_NAME}")

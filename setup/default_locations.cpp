@@ -6,7 +6,9 @@
 #include "setup_description.h"
 
 char ProgramGroupDir[260];
-char ProgramFilesPath[260] = "C:\\Program Files";
+// Empty until read: ProposeDefaultLocations puts "C:\Program Files" in place
+// of a missing or empty value. (Zero-filled, it costs the file no data.)
+char ProgramFilesPath[260];
 char InstallDir[260];
 
 // Puts the current user's Start-menu Programs folder into ProgramGroupDir,

@@ -1,0 +1,27 @@
+// Shorter headers for a linked Windows program (PE). The linker puts a
+// 64-byte DOS program before the PE headers; with a few sections, those
+// headers would fit the first 512-byte file sector without it, and take two
+// sectors with it. Replaced by an 8-byte DOS program (it ends with exit code
+// 1), the headers move down, every section's bytes move down by the sectors
+// saved, and the header checksum is computed again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace peheaders {
+
+// Reads a PE file's headers and sizes; the text of what is wrong, or "".
+std::string Check(const std::vector<uint8_t>& file);
+
+// Shortens file in place when that saves a file sector; false (and file
+// untouched) when it would not. The file must pass Check.
+bool Shorten(std::vector<uint8_t>& file);
+
+// The PE header checksum of file, as the loader computes it for drivers
+// and as image tools check it: its 16-bit words summed with the carry
+// folded back, the checksum field itself left out, plus the file's size.
+uint32_t Checksum(const std::vector<uint8_t>& file);
+
+}  // namespace peheaders

@@ -1,0 +1,221 @@
+// Shorter headers: the sections' bytes stay the same and are found where the
+// moved headers say, the checksum is the file's, and a file that the move
+// would break is refused. The fixtures are programs laid out as ld lays them
+// out; the Windows tests load the real ones.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "peheaders.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t Get32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+void Put16(Bytes& b, size_t at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); }
+void Put32(Bytes& b, size_t at, uint32_t v) { Put16(b, at, v); Put16(b, at + 2, v >> 16); }
+
+constexpr size_t kPe = 0x80;            // where ld puts the PE headers, after its DOS program
+constexpr size_t kFile = kPe + 4;
+constexpr size_t kOptional = kFile + 20;
+
+// A program as ld lays it out: DOS header and program, PE headers with 16
+// data directories, then `sections` sections of one 512-byte sector each,
+// every byte of section n being n.
+Bytes Program(int sections, bool pe32Plus = false, uint32_t headersSize = 0x400) {
+    size_t optionalSize = pe32Plus ? 240 : 224;
+    size_t table = kOptional + optionalSize;
+    Bytes b(headersSize + 512 * size_t(sections), 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    // ld's DOS header: 3 pages of which 0x90 bytes in the last, 4 header
+    // paragraphs, stack at 0:B8, the DOS program at its first byte.
+    Put16(b, 0x02, 0x90);
+    Put16(b, 0x04, 3);
+    Put16(b, 0x08, 4);
+    Put16(b, 0x0C, 0xFFFF);
+    Put16(b, 0x10, 0xB8);
+    Put16(b, 0x18, 0x40);
+    Put32(b, 0x3C, kPe);
+    for (size_t i = 0x40; i < kPe; i++) b[i] = 0xEE;  // the DOS program
+    b[kPe] = 'P';
+    b[kPe + 1] = 'E';
+    Put16(b, kFile, pe32Plus ? 0x8664 : 0x14C);
+    Put16(b, kFile + 2, sections);
+    Put16(b, kFile + 16, uint32_t(optionalSize));
+    Put16(b, kOptional, pe32Plus ? 0x20B : 0x10B);
+    Put32(b, kOptional + 32, 0x1000);  // section alignment
+    Put32(b, kOptional + 36, 0x200);   // file alignment
+    Put32(b, kOptional + 60, headersSize);
+    Put32(b, kOptional + (pe32Plus ? 108 : 92), 16);
+    size_t directories = kOptional + (pe32Plus ? 112 : 96);
+    Put32(b, directories + 8 * 1, 0x1000);  // imports in the first section
+    Put32(b, directories + 8 * 1 + 4, 40);
+    for (int s = 0; s < sections; s++) {
+        size_t h = table + 40 * size_t(s);
+        b[h] = '.';
+        b[h + 1] = char('a' + s);
+        Put32(b, h + 8, 0x100);                               // virtual size
+        Put32(b, h + 12, 0x1000 * uint32_t(s + 1));           // address
+        Put32(b, h + 16, 512);                                // raw size
+        Put32(b, h + 20, headersSize + 512 * uint32_t(s));    // raw pointer
+        for (size_t i = 0; i < 512; i++) b[headersSize + 512 * size_t(s) + i] = uint8_t(s + 1);
+    }
+    Put32(b, kOptional + 64, peheaders::Checksum(b));
+    return b;
+}
+
+TEST(PeHeaders, MovesTheHeadersIntoOneSectorAndTheSectionsWithThem) {
+    struct {
+        int sections;
+        bool pe32Plus;
+        bool shortened;
+    } cases[] = {
+        {4, false, true},   // 72 + 24 + 224 + 4 * 40 = 480 bytes fit
+        {5, false, false},  // 520 do not
+        {3, true, true},    // 72 + 24 + 240 + 3 * 40 = 456
+        {5, true, false},   // 536
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        const Bytes before = Program(c.sections, c.pe32Plus);
+        Bytes after = before;
+        ASSERT_EQ("", peheaders::Check(before)) << "row " << row;
+        EXPECT_EQ(c.shortened, peheaders::Shorten(after)) << "row " << row;
+        if (!c.shortened) {
+            EXPECT_TRUE(after == before) << "row " << row << ": changed";
+            continue;
+        }
+        ASSERT_EQ(before.size() - 512, after.size()) << "row " << row;
+        EXPECT_EQ("", peheaders::Check(after)) << "row " << row;
+        EXPECT_EQ(72u, Get32(after, 0x3C)) << "row " << row;
+        // The DOS program ends with code 1, and the DOS header starts it:
+        // header paragraphs, CS and IP lead to byte 64, and the image is 72 bytes.
+        const uint8_t exitOne[] = {0xB8, 0x01, 0x4C, 0xCD, 0x21};
+        EXPECT_TRUE(std::equal(exitOne, exitOne + 5, after.begin() + 64)) << "row " << row;
+        auto word = [&](size_t at) { return after[at] | after[at + 1] << 8; };
+        EXPECT_EQ(64, 16 * (word(0x08) + word(0x16)) + word(0x14)) << "row " << row << ": DOS entry";
+        EXPECT_EQ(72, 512 * (word(0x04) - 1) + word(0x02)) << "row " << row << ": DOS image size";
+        EXPECT_EQ(0, word(0x06)) << "row " << row << ": DOS relocations";
+        size_t moved = kPe - 72;
+        size_t optional = kOptional - moved;
+        EXPECT_EQ(0x200u, Get32(after, optional + 60)) << "row " << row << ": size of headers";
+        EXPECT_EQ(peheaders::Checksum(after), Get32(after, optional + 64)) << "row " << row;
+        // The headers moved whole, but for the fields that name file offsets.
+        size_t table = optional + (c.pe32Plus ? 240 : 224);
+        for (int s = 0; s < c.sections; s++) {
+            size_t h = table + 40 * size_t(s);
+            uint32_t raw = Get32(after, h + 20);
+            EXPECT_EQ(Get32(before, h + moved + 20) - 512, raw) << "row " << row << ", section " << s + 1;
+            EXPECT_EQ(Bytes(before.begin() + 0x400 + 512 * s, before.begin() + 0x400 + 512 * (s + 1)),
+                      Bytes(after.begin() + raw, after.begin() + raw + 512))
+                << "row " << row << ", section " << s + 1;
+        }
+        Bytes headers(after.begin() + 72, after.begin() + long(table + 40 * size_t(c.sections)));
+        Bytes original(before.begin() + kPe, before.begin() + long(kPe + headers.size()));
+        for (size_t at : {optional + 60, optional + 64}) {
+            for (size_t i = 0; i < 4; i++) headers[at - 72 + i] = original[at - 72 + i] = 0;
+        }
+        for (int s = 0; s < c.sections; s++) {
+            size_t at = table + 40 * size_t(s) + 20 - 72;
+            for (size_t i = 0; i < 4; i++) headers[at + i] = original[at + i] = 0;
+        }
+        EXPECT_TRUE(headers == original) << "row " << row << ": a header field changed";
+    }
+}
+
+TEST(PeHeaders, LeavesAFileWhoseHeadersTakeOneSectorAlready) {
+    Bytes file = Program(3, false, 0x200);
+    const Bytes before = file;
+    EXPECT_FALSE(peheaders::Shorten(file));
+    EXPECT_TRUE(file == before);
+}
+
+TEST(PeHeaders, RefusesWhatTheMoveWouldBreak) {
+    size_t directories = kOptional + 96;
+    size_t table = kOptional + 224;
+    struct {
+        void (*damage)(Bytes&, size_t directories, size_t table);
+        const char* reason;
+    } cases[] = {
+        {[](Bytes& b, size_t, size_t) { b.resize(40); }, "too short"},
+        {[](Bytes& b, size_t, size_t) { b[0] = 'Z'; }, "no DOS header"},
+        {[](Bytes& b, size_t, size_t) { Put32(b, 0x3C, uint32_t(b.size())); }, "lies outside the file"},
+        {[](Bytes& b, size_t, size_t) { b[kPe + 1] = 'F'; }, "no PE signature"},
+        {[](Bytes& b, size_t, size_t) { Put16(b, kOptional, 0x107); }, "optional header"},  // 5
+        {[](Bytes& b, size_t, size_t) { Put32(b, kOptional + 36, 0x300); }, "file alignment"},
+        {[](Bytes& b, size_t, size_t) { Put32(b, kFile + 8, 0x1234); }, "symbol table"},
+        {[](Bytes& b, size_t d, size_t) { Put32(b, d + 8 * 4, 0x600); }, "signed"},
+        {[](Bytes& b, size_t d, size_t) { Put32(b, d + 8 * 6, 0x1100); }, "debug directory"},
+        {[](Bytes& b, size_t d, size_t) { Put32(b, d + 8 * 11, 0x300); }, "points into the headers"},  // 10
+        {[](Bytes& b, size_t, size_t t) { Put32(b, t + 40 + 20, 0x200); }, "section 2"},
+        {[](Bytes& b, size_t, size_t t) { Put32(b, t + 16, 0x10000); }, "section 1"},
+        {[](Bytes& b, size_t, size_t t) { Put32(b, t + 24, 0x400); }, "relocations"},
+        {[](Bytes& b, size_t, size_t) { Put16(b, kFile + 2, 20); }, "section table"},
+        {[](Bytes& b, size_t, size_t) { Put32(b, kOptional + 92, 200); }, "data directories"},  // 15
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        Bytes file = Program(4);
+        c.damage(file, directories, table);
+        const Bytes before = file;
+        std::string reason = peheaders::Check(file);
+        EXPECT_NE(std::string::npos, reason.find(c.reason)) << "row " << row << ": \"" << reason << "\"";
+        EXPECT_FALSE(peheaders::Shorten(file)) << "row " << row;
+        EXPECT_TRUE(file == before) << "row " << row << ": changed";
+    }
+}
+
+// The command line: in place, or a message naming the file and the reason,
+// the file left as it was and nothing else left behind.
+TEST(PeHeaders, CommandLineShortensInPlaceOrRefusesWithTheReason) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "peheaders-test-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(tmpl.data()));
+    std::filesystem::path dir = tmpl;
+    auto write = [](const std::filesystem::path& path, const Bytes& b) {
+        std::ofstream(path, std::ios::binary).write((const char*)b.data(), std::streamsize(b.size()));
+    };
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream f(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    Bytes good = Program(4), signedFile = Program(4);
+    Put32(signedFile, kOptional + 96 + 8 * 4, 0x600);
+    write(dir / "good.exe", good);
+    write(dir / "signed.exe", signedFile);
+    std::filesystem::permissions(dir / "good.exe", std::filesystem::perms::owner_all);
+    std::string errors = (dir / "errors.txt").string();
+
+    std::string run = std::string(PEHEADERS_CLI) + " " + (dir / "good.exe").string() + " 2>" + errors;
+    EXPECT_EQ(0, std::system(run.c_str()));
+    Bytes shortened = good;
+    ASSERT_TRUE(peheaders::Shorten(shortened));
+    EXPECT_TRUE(read(dir / "good.exe") == shortened);
+    EXPECT_EQ(std::filesystem::perms::owner_all, std::filesystem::status(dir / "good.exe").permissions())
+        << "the program lost its permissions";
+
+    run = std::string(PEHEADERS_CLI) + " " + (dir / "signed.exe").string() + " 2>" + errors;
+    int status = std::system(run.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    Bytes message = read(errors);
+    std::string text(message.begin(), message.end());
+    EXPECT_NE(std::string::npos, text.find((dir / "signed.exe").string() + ": it is signed")) << text;
+    EXPECT_TRUE(read(dir / "signed.exe") == signedFile);
+
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) entries += entry.is_regular_file();
+    EXPECT_EQ(3, entries) << "a temporary file was left behind";
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
