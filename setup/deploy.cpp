@@ -37,8 +37,9 @@ static void FolderOf(const char* path, char* folder)
 // of their own would cost more than the expansion of most files.
 static char StagingFolder[PathSize];
 static HANDLE Staged = INVALID_HANDLE_VALUE;
-// The folder of the last target, made already.
+// The folder of the last target, made already; and whether this install made it.
 static char MadeFolder[PathSize];
+static BOOL NewFolder;
 
 void EndStaging()
 {
@@ -71,12 +72,13 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         // The target holds a backslash, so its folder is never empty.
         FolderOf(target, fresh);
         if (lstrcmpA(fresh, MadeFolder) != 0)
-            CreateDirectoryChain(target, &ProtectedFolderAttributes);
+            NewFolder = CreateDirectoryChain(target, &ProtectedFolderAttributes);
         lstrcpyA(MadeFolder, fresh);
         // A file that stands there already is replaced only by a complete
         // one: expanded beside it under a fresh name, and put in its place.
-        // Where none stands, there is nothing to lose: straight into place.
-        replacing = GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
+        // Where none stands (nothing does in a folder just made), there is
+        // nothing to lose: straight into place.
+        replacing = !NewFolder && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
         if (replacing) {
             ok = GetTempFileNameA(MadeFolder, "osf", 0, fresh) != 0;
             into = fresh;

@@ -211,8 +211,8 @@ TEST(DeployFile, ReplacesAFileOnlyWithACompleteOneAndLeavesNoPartOfANewOne)
         EXPECT_EQ(INVALID_HANDLE_VALUE, search) << "row " << row << ": a fresh name was left";
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
+        EndStaging();  // each row is an install of its own
     }
-    EndStaging();
     ZeroMemory(InstallDir, sizeof InstallDir);
 }
 
