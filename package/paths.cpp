@@ -50,11 +50,12 @@ BOOL AppendBackslash(char* text)
     return TRUE;
 }
 
-void CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes)
+BOOL CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes)
 {
     int length = PathLength(path);
+    BOOL made = FALSE;
     if (length == 0 || length >= PathSize)
-        return;
+        return made;
 
     char prefix[PathSize];
     ZeroMemory(prefix, sizeof prefix);
@@ -63,8 +64,9 @@ void CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attribute
     for (int i = 0; i < length; i++) {
         prefix[i] = path[i];
         if (path[i] == '\\')
-            CreateDirectoryA(prefix, (SECURITY_ATTRIBUTES*)attributes);
+            made = CreateDirectoryA(prefix, (SECURITY_ATTRIBUTES*)attributes);
     }
+    return made;
 }
 
 // TRUE when attributes name a folder that is not a junction or symbolic link

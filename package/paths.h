@@ -24,8 +24,9 @@ BOOL JoinPath(char* result, const char* folder, const char* name);
 BOOL AppendBackslash(char* text);
 
 // Creates every folder that leads up to the last backslash of path, those
-// that do not exist yet with attributes (may be null).
-void CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes);
+// that do not exist yet with attributes (may be null). TRUE when it made
+// the last of them, which is then empty.
+BOOL CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes);
 
 // Removes folder, with or without a trailing backslash, with everything below
 // it except entries whose names begin with a full stop. Links to folders are

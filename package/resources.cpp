@@ -47,6 +47,19 @@ BOOL LoadExpansionLibrary()
     return LzInit != NULL && LzRead != NULL && LzClose != NULL;
 }
 
+// Sets file's position to its start.
+static BOOL Rewind(HANDLE file)
+{
+    return SetFilePointer(file, 0, NULL, FILE_BEGIN) == 0;
+}
+
+BOOL RestageResource(HANDLE file, const BYTE* bytes, DWORD count)
+{
+    DWORD written = 0;
+    return bytes != NULL && Rewind(file) && WriteFile(file, bytes, count, &written, NULL) &&
+           written == count && SetEndOfFile(file) && Rewind(file);
+}
+
 HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder)
 {
     char path[PathSize];
@@ -56,9 +69,7 @@ HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder)
     // Never opened by name again: written, read back and deleted through this handle.
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS,
                               FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-    DWORD written = 0;
-    if (file != INVALID_HANDLE_VALUE && WriteFile(file, bytes, count, &written, NULL) &&
-        written == count && SetFilePointer(file, 0, NULL, FILE_BEGIN) == 0)
+    if (file != INVALID_HANDLE_VALUE && RestageResource(file, bytes, count))
         return file;
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
@@ -74,7 +85,7 @@ BOOL ExpandFile(const char* target, HANDLE source)
     ZeroMemory(header, sizeof header);
     DWORD got = 0;
     BOOL isSzdd = ReadFile(source, header, sizeof header, &got, NULL) && got == sizeof header &&
-                  SetFilePointer(source, 0, NULL, FILE_BEGIN) == 0;
+                  Rewind(source);
     for (int i = 0; i < 8; i++)
         if (header[i] != SzddSignature[i])
             isSzdd = FALSE;
@@ -96,7 +107,6 @@ BOOL ExpandFile(const char* target, HANDLE source)
     // answer its window between blocks of a large file.
     BOOL complete = FALSE;
     DWORD copied = 0;
-    DWORD size = 0;
     if (expanding >= 0) {
         INT got;
         DWORD written = 0;
@@ -111,11 +121,9 @@ BOOL ExpandFile(const char* target, HANDLE source)
     } else {
         CloseHandle(source);
     }
-    if (targetFile != INVALID_HANDLE_VALUE) {
-        size = SetFilePointer(targetFile, 0, NULL, FILE_END);
+    if (targetFile != INVALID_HANDLE_VALUE)
         CloseHandle(targetFile);
-    }
     // LZ32 reports a truncated source as the end of a shorter file: only the
-    // size the header promises, found in the written file, proves it complete.
-    return complete && copied == promised && size == promised;
+    // size the header promises, all of it written, proves it complete.
+    return complete && copied == promised;
 }

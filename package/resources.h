@@ -19,6 +19,10 @@ BOOL LoadExpansionLibrary();
 // file was written (and then no file is left).
 HANDLE StageResource(const BYTE* bytes, DWORD count, const char* folder);
 
+// Writes bytes over the content of a staged file, through its handle, and
+// leaves it at its start. FALSE when they were not all written.
+BOOL RestageResource(HANDLE file, const BYTE* bytes, DWORD count);
+
 // Called between blocks of every expansion when set: setup answers its
 // dialog there.
 extern void (*BetweenBlocks)();

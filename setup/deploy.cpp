@@ -31,40 +31,67 @@ static void FolderOf(const char* path, char* folder)
     lstrcpynA(folder, path, length + 1);
 }
 
+// The install's staging: a private folder in the temporary folder and one
+// file in it, held open without sharing from the first DeployFile to
+// EndStaging and written anew for each file. Per file, a folder and a file
+// of their own would cost more than the expansion of most files.
+static char StagingFolder[PathSize];
+static HANDLE Staged = INVALID_HANDLE_VALUE;
+// The folder of the last target, made already; and whether this install made it.
+static char MadeFolder[PathSize];
+static BOOL NewFolder;
+
+void EndStaging()
+{
+    if (Staged != INVALID_HANDLE_VALUE)
+        CloseHandle(Staged);  // deletes it
+    Staged = INVALID_HANDLE_VALUE;
+    RemoveDirectoryA(StagingFolder);
+    StagingFolder[0] = MadeFolder[0] = '\0';
+}
+
 BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
 {
-    char staging[PathSize];
     char target[PathSize];
-    char folder[PathSize];
     char fresh[PathSize];
-    ZeroMemory(staging, sizeof staging);
     ZeroMemory(target, sizeof target);
-    ZeroMemory(folder, sizeof folder);
     ZeroMemory(fresh, sizeof fresh);
 
-    // Staged in a folder of our own that other users' programs cannot
-    // write to, and expanded from the handle that wrote it.
+    if (Staged == INVALID_HANDLE_VALUE &&
+        (StagingFolder[0] != '\0' || CreatePrivateTempFolder(StagingFolder)))
+        Staged = StageResource(bytes, count, StagingFolder);
+    // LZ32 closes the handle it expands from: it gets a duplicate, and the
+    // staged file stays open, never reopened by name.
     HANDLE source = INVALID_HANDLE_VALUE;
-    BOOL ok = JoinPath(target, InstallDir, fileName) && CreatePrivateTempFolder(staging);
+    HANDLE self = GetCurrentProcess();
+    BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count) &&
+              DuplicateHandle(self, Staged, self, &source, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    BOOL replacing = FALSE;
+    const char* into = target;
     if (ok) {
-        source = StageResource(bytes, count, staging);
-        CreateDirectoryChain(target, &ProtectedFolderAttributes);
-        FolderOf(target, folder);
-        // Expanded beside the target under a fresh name, and put in place only
-        // when complete: a failed expansion never costs the file it replaces.
-        ok = source != INVALID_HANDLE_VALUE &&
-             GetTempFileNameA(folder[0] ? folder : ".\\", "osf", 0, fresh) != 0;
+        // The target holds a backslash, so its folder is never empty.
+        FolderOf(target, fresh);
+        if (lstrcmpA(fresh, MadeFolder) != 0)
+            NewFolder = CreateDirectoryChain(target, &ProtectedFolderAttributes);
+        lstrcpyA(MadeFolder, fresh);
+        // A file that stands there already is replaced only by a complete
+        // one: expanded beside it under a fresh name, and put in its place.
+        // Where none stands (nothing does in a folder just made), there is
+        // nothing to lose: straight into place.
+        replacing = !NewFolder && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
+        if (replacing) {
+            ok = GetTempFileNameA(MadeFolder, "osf", 0, fresh) != 0;
+            into = fresh;
+        }
     }
     if (ok) {
-        ok = ExpandFile(fresh, source) &&
-             MoveFileExA(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+        ok = ExpandFile(into, source) &&
+             (!replacing || MoveFileExA(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
         if (!ok)
-            DeleteFileA(fresh);
+            DeleteFileA(into);
     } else if (source != INVALID_HANDLE_VALUE) {
         CloseHandle(source);
     }
-    if (staging[0] != '\0')
-        RemoveDirectoryA(staging);
     if (!ok)
         RememberFailure(fileName);
     return ok;

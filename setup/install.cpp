@@ -253,6 +253,7 @@ int InstallToFolder()
     DeployPayload();
     LogRegistryCleanup();
     RegisterUninstaller();
+    EndStaging();
     if (FailedFileCount > 0)
         return ExitFilesFailed;
     return NotRecorded ? ExitNotRecorded : ExitDone;

@@ -84,6 +84,8 @@ LRESULT RunInstall(HWND dialog);
 // Payload deployment. DeployFile replaces a file only with a complete one;
 // the files that failed are named by ReportFailedFiles (TRUE when any did).
 BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count);
+// Closes the staging that the first DeployFile made: its file and folder go.
+void EndStaging();
 void DeployPayload();
 extern int FailedFileCount;
 BOOL ReportFailedFiles();

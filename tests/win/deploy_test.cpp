@@ -9,6 +9,7 @@
 #include "machine.h"
 #include "resources.h"
 #include "setup.h"
+#include "szdd.h"
 
 #include <sddl.h>
 
@@ -69,6 +70,7 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
     ASSERT_NE(nullptr, bytes);
     std::vector<std::string> before = OsfEntries();
     EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
+    EndStaging();
     std::string target = dir + "\\" + name;
     ASSERT_EQ(258u, target.size());
     EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
@@ -84,6 +86,132 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
             EXPECT_EQ(std::string::npos, list.find(";;;WD)")) << made << ": " << list;
         else
             EXPECT_EQ("D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", list) << made;
+    }
+    ZeroMemory(InstallDir, sizeof InstallDir);
+}
+
+// Content of size bytes that differs from one size to the next.
+std::string Content(size_t size)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        data[i] = (char)(i * 31 + size + i / 7);
+    return data;
+}
+
+std::string Packed(const std::string& data)
+{
+    std::vector<uint8_t> packed = szdd::Compress((const uint8_t*)data.data(), data.size(), 'x');
+    return std::string(packed.begin(), packed.end());
+}
+
+// The "osf" folders that appeared in the temporary folder since before.
+std::vector<std::string> NewStagingFolders(const std::vector<std::string>& before)
+{
+    std::vector<std::string> added;
+    for (const std::string& name : OsfEntries())
+        if (std::find(before.begin(), before.end(), name) == before.end() &&
+            fixtures::IsFolder(machine::TempFolder() + name))
+            added.push_back(machine::TempFolder() + name);
+    return added;
+}
+
+TEST(DeployFile, HoldsOneStagedFileThatNoOtherProgramCanChangeUntilTheInstallEnds)
+{
+    ScratchFolder scratch("deploy-held");
+    lstrcpyA(InstallDir, scratch.path().c_str());
+    std::vector<std::string> before = OsfEntries();
+    std::string first = Packed(Content(100000));
+    ASSERT_TRUE(DeployFile("first.bin", (const BYTE*)first.data(), (DWORD)first.size()));
+
+    // Between two files, another program goes for the staged file by name.
+    std::vector<std::string> folders = NewStagingFolders(before);
+    ASSERT_EQ(1u, folders.size()) << "one private staging folder for the install";
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folders[0] + "\\osf*.tmp").c_str(), &entry);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search) << "the staged file is held until the install ends";
+    FindClose(search);
+    std::string staged = folders[0] + "\\" + entry.cFileName;
+    HANDLE other = CreateFileA(staged.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, other) << staged << " could be opened for writing";
+    if (other != INVALID_HANDLE_VALUE)
+        CloseHandle(other);
+    EXPECT_FALSE(MoveFileA(staged.c_str(), (staged + ".moved").c_str())) << staged;
+    EXPECT_FALSE(DeleteFileA(staged.c_str())) << staged;
+
+    // The next files are staged in the same file: none keeps a rest of the one before.
+    std::string second = Content(3000);
+    std::string packed = Packed(second);
+    EXPECT_TRUE(DeployFile("second.bin", (const BYTE*)packed.data(), (DWORD)packed.size()));
+    EXPECT_EQ(folders, NewStagingFolders(before));
+    EndStaging();
+    EXPECT_EQ(Content(100000), ReadFileText(scratch / "first.bin"));
+    EXPECT_EQ(second, ReadFileText(scratch / "second.bin"));
+    EXPECT_EQ(before, OsfEntries()) << "the staging outlived the install";
+    ZeroMemory(InstallDir, sizeof InstallDir);
+}
+
+TEST(DeployFile, ExpandsEachFileWhateverTheSizeOfTheOneStagedBefore)
+{
+    ScratchFolder scratch("deploy-sizes");
+    lstrcpyA(InstallDir, scratch.path().c_str());
+    const size_t sizes[] = {200000, 10, 0, 65537, 1, 131072, 4096, 4095};
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
+        std::string name = "f" + std::to_string(i) + ".bin";
+        std::string packed = Packed(Content(sizes[i]));
+        EXPECT_TRUE(DeployFile(name.c_str(), (const BYTE*)packed.data(), (DWORD)packed.size()))
+            << "row " << i;
+        EXPECT_TRUE(ReadFileText(scratch / name) == Content(sizes[i])) << "row " << i;
+    }
+    EndStaging();
+    ZeroMemory(InstallDir, sizeof InstallDir);
+}
+
+TEST(DeployFile, ReplacesAFileOnlyWithACompleteOneAndLeavesNoPartOfANewOne)
+{
+    ScratchFolder scratch("deploy-replace");
+    lstrcpyA(InstallDir, scratch.path().c_str());
+    std::string data = Content(50000);
+    std::string whole = Packed(data);
+    struct {
+        const char* what;
+        bool standsThere;
+        std::string resource;
+        bool installs;
+    } cases[] = {
+        {"a new file", false, whole, true},
+        {"a new file, its resource cut short", false, whole.substr(0, whole.size() / 2), false},
+        {"over an old file", true, whole, true},
+        {"over an old file, its resource cut short", true, whole.substr(0, whole.size() / 2), false},
+        {"over an old file, a resource that is no SZDD file", true, data, false},  // 5
+        {"a new file, a resource of a header only", false, whole.substr(0, 14), false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        std::string target = scratch / "sub\\file.bin";
+        DeleteFileA(target.c_str());
+        if (c.standsThere) {
+            CreateDirectoryA((scratch / "sub").c_str(), NULL);
+            fixtures::WriteFileText(target, "old");
+        }
+        EXPECT_EQ(c.installs, DeployFile("sub\\file.bin", (const BYTE*)c.resource.data(),
+                                         (DWORD)c.resource.size()) != FALSE)
+            << "row " << row << ": " << c.what;
+        if (c.installs)
+            EXPECT_TRUE(ReadFileText(target) == data) << "row " << row << ": " << c.what;
+        else if (c.standsThere)
+            EXPECT_EQ("old", ReadFileText(target)) << "row " << row << ": " << c.what;
+        else
+            EXPECT_FALSE(fixtures::Exists(target)) << "row " << row << ": a part was left";
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA((scratch / "sub\\osf*").c_str(), &entry);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, search) << "row " << row << ": a fresh name was left";
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        EndStaging();  // each row is an install of its own
     }
     ZeroMemory(InstallDir, sizeof InstallDir);
 }
