@@ -95,8 +95,10 @@ BOOL ExpandFile(const char* target, HANDLE source)
     // Both files are opened here, not through LZ32: its LZOpenFile cannot
     // open a path of 128 characters or more, and where it cannot open one it
     // quietly creates another file. LZInit takes any file handle (an HFILE
-    // holds a handle's value on 64-bit Windows too).
-    HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+    // holds a handle's value on 64-bit Windows too). The target is always a
+    // new file: whatever stands at its name, a link above all, is never
+    // written through.
+    HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     INT expanding = -1;
     // Setup has loaded LZ32 at its start; a caller that has not loads it here.

@@ -27,7 +27,7 @@ BOOL RestageResource(HANDLE file, const BYTE* bytes, DWORD count);
 // dialog there.
 extern void (*BetweenBlocks)();
 
-// Expands the SZDD file open at the start of source into target, and closes
-// source. TRUE only when target is complete: the source is an SZDD file, and
+// Expands the SZDD file open at the start of source into target, a file it
+// creates (it fails where anything stands at that name), and closes source. TRUE only when target is complete: the source is an SZDD file, and
 // target holds exactly the size its header promises.
 BOOL ExpandFile(const char* target, HANDLE source);

@@ -36,16 +36,16 @@ static void FolderOf(const char* path, char* folder)
 // EndStaging and written anew for each file. Per file, a folder and a file
 // of their own would cost more than the expansion of most files.
 static char StagingFolder[PathSize];
-static HANDLE Staged = INVALID_HANDLE_VALUE;
+static HANDLE Staged;  // none yet: zero, which keeps it out of the image's data
 // The folder of the last target, made already; and whether this install made it.
 static char MadeFolder[PathSize];
 static BOOL NewFolder;
 
 void EndStaging()
 {
-    if (Staged != INVALID_HANDLE_VALUE)
+    if (Staged != NULL && Staged != INVALID_HANDLE_VALUE)
         CloseHandle(Staged);  // deletes it
-    Staged = INVALID_HANDLE_VALUE;
+    Staged = NULL;
     RemoveDirectoryA(StagingFolder);
     StagingFolder[0] = MadeFolder[0] = '\0';
 }
@@ -57,7 +57,7 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     ZeroMemory(target, sizeof target);
     ZeroMemory(fresh, sizeof fresh);
 
-    if (Staged == INVALID_HANDLE_VALUE &&
+    if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) &&
         (StagingFolder[0] != '\0' || CreatePrivateTempFolder(StagingFolder)))
         Staged = StageResource(bytes, count, StagingFolder);
     // LZ32 closes the handle it expands from: it gets a duplicate, and the
@@ -80,7 +80,9 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         // nothing to lose: straight into place.
         replacing = !NewFolder && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
         if (replacing) {
-            ok = GetTempFileNameA(MadeFolder, "osf", 0, fresh) != 0;
+            // The name is reserved and given up again for ExpandFile to
+            // create: one taken meanwhile fails the file, never overwrites.
+            ok = GetTempFileNameA(MadeFolder, "osf", 0, fresh) != 0 && DeleteFileA(fresh);
             into = fresh;
         }
     }

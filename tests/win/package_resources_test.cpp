@@ -113,6 +113,36 @@ TEST(ExpandFile, GivesBackTheSourceUnderTheTargetsNameWhateverTheHeaderSays)
     EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "the staged file was not closed";
 }
 
+TEST(ExpandFile, NeverWritesThroughWhatStandsAtItsTarget)
+{
+    // A file planted at the target's name, or a hard link there to a file
+    // elsewhere: the expansion fails and neither loses a byte.
+    ScratchFolder scratch("expand-planted");
+    std::string precious = scratch / "precious.txt";
+    const struct {
+        const char* what;
+        bool link;
+    } cases[] = {{"a file", false}, {"a hard link to a file elsewhere", true}};
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        WriteFileText(precious, "precious");
+        std::string target = scratch / ("planted" + std::to_string(row) + ".bin");
+        if (c.link)
+            ASSERT_TRUE(CreateHardLinkA(target.c_str(), precious.c_str(), NULL)) << c.what;
+        else
+            WriteFileText(target, "precious");
+        DWORD count = 0;
+        const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
+        HANDLE staged = StageResource(bytes, count, scratch.path().c_str());
+        ASSERT_NE(INVALID_HANDLE_VALUE, staged) << c.what;
+        EXPECT_FALSE(ExpandFile(target.c_str(), staged)) << c.what;
+        EXPECT_EQ("precious", ReadFileText(target)) << c.what;
+        EXPECT_EQ("precious", ReadFileText(precious)) << c.what;
+        EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << c.what << ": the staged file was not closed";
+    }
+}
+
 TEST(ExpandFile, TakesPathsLongerThanLz32CanOpen)
 {
     // LZOpenFile refuses paths of 128 characters or more; a temporary folder
@@ -158,6 +188,7 @@ TEST(ExpandFile, ReportsEveryIncompleteExpansion)
         WriteFileText(source, c.source);
         EXPECT_FALSE(ExpandFile(target.c_str(), OpenSource(source))) << c.what;
         EXPECT_TRUE(DeleteFileA(source.c_str())) << c.what << ": the source was left open";
+        DeleteFileA(target.c_str());
     }
 
     std::string target = scratch / "target.bin";
