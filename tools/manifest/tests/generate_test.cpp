@@ -2,11 +2,13 @@
 // nothing launched, no shortcut, no obsolete files) checked text by text; the
 // escaping of C and CMake strings; and the command line run as a program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -331,6 +333,45 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
     r = RunProgram(dir, {"check", manifest.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
+}
+
+// Sets the modification time of every file in folder to one long ago; returns
+// the texts, by name.
+std::map<std::string, std::string> AgeFiles(const fs::path& folder) {
+    std::map<std::string, std::string> texts;
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const std::string& name : Listing(folder)) {
+        EXPECT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0) << name;
+        texts[name] = ReadText(folder / name);
+    }
+    return texts;
+}
+
+TEST(ManifestProgram, GenerateWritesOnlyTheFilesThatChange) {
+    TempDir dir;
+    const fs::path manifest = WriteTallowmere(dir);
+    const fs::path out = dir.path() / "out";
+    ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
+    const auto longAgo = fs::last_write_time(out / "payload.rc");
+    const auto unchanged = AgeFiles(out);
+    const auto aged = fs::last_write_time(out / "payload.rc");
+    ASSERT_NE(aged, longAgo);
+
+    // The same manifest again: nothing is written, every time stamp stays.
+    ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
+    for (const auto& [name, text] : unchanged) EXPECT_EQ(fs::last_write_time(out / name), aged) << name;
+
+    // A new publisher changes the description and the build settings only.
+    std::string text = kTallowmere;
+    text.replace(text.find("Tallow $5; Ltd"), 14, "Tallow Ltd");
+    WriteText(manifest, text);
+    ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
+    for (const auto& [name, old] : unchanged) {
+        const bool changed = ReadText(out / name) != old;
+        EXPECT_EQ(changed, name == "setup_description.cpp" || name == "payload.cmake") << name;
+        EXPECT_EQ(fs::last_write_time(out / name) != aged, changed) << name;
+    }
+    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_rows.h", "setup_description.cpp", "payload.rc", "payload.cmake"}));
 }
 
 TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {
