@@ -40,12 +40,14 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/manifest/CMakeLists.txt)
     add_subdirectory(tools/manifest)
 endif()
 
-# ./build itself: for a second product and a refused manifest, twice for the
-# same bytes, and signed. Not in the sanitized tree: they test the build, not
+# ./build itself: for a second product and a refused manifest, again after
+# a change, twice for the same bytes, and signed. Not in the sanitized tree: they test the build, not
 # the tools' memory, and each runs full builds.
 if(NOT WRENFIELD_SANITIZE)
     add_test(NAME build.another_product COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/build_test.sh)
     set_tests_properties(build.another_product PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    add_test(NAME build.again_does_only_what_changed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_build_test.sh)
+    set_tests_properties(build.again_does_only_what_changed PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
     add_test(NAME build.is_reproducible COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/reproducible_test.sh)
     set_tests_properties(build.is_reproducible PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
     add_test(NAME build.signs_with_a_certificate COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/signing_test.sh)

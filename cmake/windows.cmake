@@ -3,6 +3,19 @@ enable_language(RC)
 include(cmake/reproducible.cmake)
 option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 
+# Every product has a build folder of its own: the compiler cache hands a new
+# one the objects of the runtime that another folder compiled from the same
+# sources with the same flags. The objects do not depend on the folder (the
+# prefix maps above make its paths "."), so the cache disregards those maps.
+find_program(CCACHE ccache)
+if(CCACHE)
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_DIR=${CMAKE_SOURCE_DIR}/_build/ccache
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 "CCACHE_IGNOREOPTIONS=-ffile-prefix-map=*"
+        ${CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
 # Size is a goal: small code, no exceptions or RTTI, static and stripped.
 # -Oz: -Os, and smaller instructions where they are slower (push and pop of
 # constants, string instructions).

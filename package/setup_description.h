@@ -6,23 +6,28 @@
 // never ends a table. Texts are pointers to their literals: the manifest
 // tool bounds every length, and fixed arrays would carry mostly zeros (a
 // product of thousands of files, megabytes of them).
+//
+// The columns are arrays of the generated description, reached through
+// pointers, and the row counts are constants that it defines: so the setup
+// program's code does not depend on any one product and is compiled once for
+// all of them.
 #pragma once
 
-// The row counts of the product being built (generated with the description).
-#include "setup_rows.h"
+// The row counts of the product being built.
+extern const int PayloadRowCount, RegistryRowCount, ObsoleteFileCount;
 
 // The product's files, in installation order.
 struct PayloadFile {
-    unsigned short resourceId[PayloadRowCount];   // type "Files"
-    const char* fileName[PayloadRowCount];        // relative to InstallDir, < 260
-    const char* shortcutName[PayloadRowCount];    // without ".lnk"; empty: none
+    const unsigned short* resourceId;             // type "Files"
+    const char* const* fileName;                  // relative to InstallDir, < 260
+    const char* const* shortcutName;              // without ".lnk"; empty: none
 };
 
 // Registry data that the uninstaller removes.
 struct RegistryCleanupEntry {
-    const char* rootName[RegistryRowCount];       // "HKCU", "HKLM", ...
-    const char* subKey[RegistryRowCount];         // < 256
-    const char* valueName[RegistryRowCount];      // empty: the whole key tree
+    const char* const* rootName;                  // "HKCU", "HKLM", ...
+    const char* const* subKey;                    // < 256
+    const char* const* valueName;                 // empty: the whole key tree
 };
 
 struct SetupDescription {
@@ -32,7 +37,7 @@ struct SetupDescription {
     const char* runningWindowClass;               // < 16
     PayloadFile files;
     RegistryCleanupEntry registryCleanup;
-    const char* obsoleteFiles[ObsoleteFileCount > 0 ? ObsoleteFileCount : 1];
+    const char* const* obsoleteFiles;
     const char* launchParameters;                 // < 256
     int mainFileIndex;
     int launchFileIndex;                          // negative: start nothing

@@ -15,10 +15,30 @@ quiet() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The host tools (compressor, manifest tool) and their native tests.
+# Like quiet, but shows the lines of the build's progress as they come: the
+# compressor's two lines per product and the link of a setup program.
+quiet_but_progress() {
+    local log rc
+    log=$(mktemp)
+    { if "$@"; then echo 0 >"$log.rc"; else echo 1 >"$log.rc"; fi; } 2>&1 | tee "$log" |
+        { grep --line-buffered -E '^(compressing|compressed) |Linking .* Setup\.exe$' |
+          sed -u 's/^\[ *[0-9]*%\] //; s/^Linking .* /linking /' || true; }
+    rc=$(cat "$log.rc")
+    rm -f "$log.rc"
+    if [ "$rc" != 0 ]; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "failed: $*" >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+
+# The host tools (compressor, manifest tool) and their native tests; with
+# arguments, only those targets (./build needs the tools alone).
 build_host() {
     quiet cmake -S . -B _build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    quiet cmake --build _build/host -j"$jobs"
+    quiet cmake --build _build/host -j"$jobs" ${1:+--target "$@"}
 }
 
 # The host tools and their native tests again, with AddressSanitizer (leaks
@@ -37,5 +57,5 @@ build_windows() {
     quiet cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DHOST_TOOLS_DIR="$PWD/_build/host/bin" \
         -DPRODUCT_MANIFEST="$manifest" "$@"
-    quiet cmake --build "$dir" -j"$jobs"
+    quiet_but_progress cmake --build "$dir" -j"$jobs"
 }

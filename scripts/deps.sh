@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config binutils
+  cmake make g++ pkg-config binutils ccache
   googletest libtomlplusplus-dev libcli11-dev libmspack-dev mscompress
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
@@ -38,6 +38,14 @@ runs_i386() {
   return $ok
 }
 
+# Nothing installed or removed since the last full check of these groups:
+# nothing to do (the check itself takes a good part of a second).
+stamp_dir=$(dirname "$0")/../_build/deps
+stamp="$stamp_dir/checked${*:+-}$(IFS=-; echo "$*")"
+if [ -f "$stamp" ] && [ "$stamp" -nt /var/lib/dpkg/status ] && [ "$stamp" -nt "$0" ]; then
+  exit 0
+fi
+
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
@@ -57,3 +65,5 @@ if ! installed wine32:i386 && runs_i386; then
   dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
   install wine32:i386
 fi
+
+mkdir -p "$stamp_dir" && touch "$stamp"

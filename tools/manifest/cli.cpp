@@ -12,7 +12,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: wrenfield-manifest check MANIFEST\n"
     "       wrenfield-manifest generate MANIFEST OUTDIR\n"
-    "generate writes setup_rows.h, setup_description.cpp, payload.rc and payload.cmake\n"
+    "generate writes setup_description.cpp, payload.rc and payload.cmake\n"
     "into OUTDIR, or nothing at all when the manifest is refused.\n";
 
 int UsageError(std::ostream& err, const std::string& message) {

@@ -20,30 +20,18 @@ std::string CString(std::string_view text) { return "\"" + EscapeC(text) + "\"";
 
 std::string CMakeString(std::string_view text) { return "\"" + EscapeCMake(text) + "\""; }
 
-// Returns a braced initializer of items on one line at indent, or one item per line when
-// the line would be too wide; either way followed by ",\n".
-std::string Column(size_t indent, const std::vector<std::string>& items) {
-    const std::string pad(indent, ' ');
-    std::string line = pad + "{";
+// Returns the definition of a static array of items, on one line when it fits, else
+// one item per line.
+std::string Array(const std::string& declaration, const std::vector<std::string>& items) {
+    const std::string head = "static const " + declaration + "[] = {";
+    std::string line = head;
     for (size_t i = 0; i < items.size(); ++i) line += (i ? ", " : "") + items[i];
-    line += "},";
+    line += "};";
     if (line.size() <= kMaxLineWidth) return line + "\n";
 
-    std::string out = pad + "{";
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ",\n" + pad + " ";
-        out += items[i];
-    }
-    return out + "},\n";
-}
-
-std::string RowsHeader(const Manifest& m) {
-    return "// Row counts of the setup description: " + Generated(m) + "\n" +
-           "#pragma once\n"
-           "\n"
-           "enum { PayloadRowCount = " + std::to_string(m.files.size()) +
-           ", RegistryRowCount = " + std::to_string(m.registry.size()) +
-           ", ObsoleteFileCount = " + std::to_string(m.obsoleteFiles.size()) + " };\n";
+    std::string out = head + "\n";
+    for (const std::string& item : items) out += "    " + item + ",\n";
+    return out + "};\n";
 }
 
 std::string Description(const Manifest& m) {
@@ -59,20 +47,32 @@ std::string Description(const Manifest& m) {
         values.push_back(CString(row.value));
     }
     for (const std::string& name : m.obsoleteFiles) obsolete.push_back(CString(name));
-    // The header sizes the array for at least one row: C++ has no empty arrays.
+    // C++ has no empty arrays: one empty name, not counted.
     if (obsolete.empty()) obsolete.push_back(CString(""));
 
     std::string out = "// The setup description of " + m.name + ": " + Generated(m) + "\n";
     out += "#include \"setup_description.h\"\n";
+    out += "\n";
+    out += "const int PayloadRowCount = " + std::to_string(m.files.size()) +
+           ", RegistryRowCount = " + std::to_string(m.registry.size()) +
+           ", ObsoleteFileCount = " + std::to_string(m.obsoleteFiles.size()) + ";\n";
+    out += "\n";
+    out += Array("unsigned short Ids", ids);
+    out += Array("char* const FileNames", names);
+    out += Array("char* const ShortcutNames", shortcuts);
+    out += Array("char* const RootNames", roots);
+    out += Array("char* const SubKeys", keys);
+    out += Array("char* const ValueNames", values);
+    out += Array("char* const ObsoleteFiles", obsolete);
     out += "\n";
     out += "const SetupDescription Description = {\n";
     out += "    " + CString(m.name) + ",\n";
     out += "    " + CString(m.folder) + ",\n";
     out += "    " + CString(m.windowTitle) + ",\n";
     out += "    " + CString(m.windowClass) + ",\n";
-    out += "    {\n" + Column(8, ids) + Column(8, names) + Column(8, shortcuts) + "    },\n";
-    out += "    {\n" + Column(8, roots) + Column(8, keys) + Column(8, values) + "    },\n";
-    out += Column(4, obsolete);
+    out += "    {Ids, FileNames, ShortcutNames},\n";
+    out += "    {RootNames, SubKeys, ValueNames},\n";
+    out += "    ObsoleteFiles,\n";
     out += "    " + CString(m.launchParameters) + ",\n";
     out += "    " + std::to_string(m.mainFile) + ",\n";
     out += "    " + std::to_string(m.launchFile) + ",\n";
@@ -159,7 +159,6 @@ std::string EscapeCMake(std::string_view text) {
 
 std::vector<GeneratedFile> Generate(const Manifest& manifest) {
     return {
-        {kRowsHeaderName, RowsHeader(manifest)},
         {kDescriptionName, Description(manifest)},
         {kResourceScriptName, ResourceScript(manifest)},
         {kBuildSettingsName, BuildSettings(manifest)},

@@ -9,7 +9,6 @@
 
 namespace wrenfield::manifest {
 
-inline constexpr char kRowsHeaderName[] = "setup_rows.h";                // the row counts
 inline constexpr char kDescriptionName[] = "setup_description.cpp";      // the Description record
 inline constexpr char kResourceScriptName[] = "payload.rc";              // the payload resources
 inline constexpr char kBuildSettingsName[] = "payload.cmake";            // what the build reads
@@ -22,7 +21,7 @@ struct GeneratedFile {
     std::string text;
 };
 
-// Returns the four generated files of a validated manifest, in the order listed above.
+// Returns the three generated files of a validated manifest, in the order listed above.
 std::vector<GeneratedFile> Generate(const Manifest& manifest);
 
 // Returns text as the inside of a C string literal: backslash, quote and '?' (no

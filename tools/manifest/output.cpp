@@ -41,6 +41,23 @@ std::string WriteTemporary(const fs::path& folder, const GeneratedFile& file, st
     return temp;
 }
 
+// Returns whether the file at path holds exactly text.
+bool Holds(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == text.size();
+    std::string old(same ? text.size() : 0, '\0');
+    for (size_t got = 0; same && got < old.size();) {
+        ssize_t n = ::read(fd, old.data() + got, old.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else got += size_t(n);
+    }
+    ::close(fd);
+    return same && old == text;
+}
+
 }  // namespace
 
 bool WriteFiles(const fs::path& folder, const std::vector<GeneratedFile>& files, std::string& error) {
@@ -50,20 +67,31 @@ bool WriteFiles(const fs::path& folder, const std::vector<GeneratedFile>& files,
         error = folder.string() + ": cannot create the folder" + (ec ? ": " + ec.message() : std::string());
         return false;
     }
+    // A file that already holds its text is left alone: its time stamp stays,
+    // and nothing that is built from it is built again.
     std::vector<std::string> temps;
     for (const GeneratedFile& file : files) {
+        if (Holds((folder / file.name).string(), file.text)) {
+            temps.push_back("");
+            continue;
+        }
         std::string temp = WriteTemporary(folder, file, error);
         if (temp.empty()) {
-            for (const std::string& t : temps) ::unlink(t.c_str());
+            for (const std::string& t : temps) {
+                if (!t.empty()) ::unlink(t.c_str());
+            }
             return false;
         }
         temps.push_back(temp);
     }
     for (size_t i = 0; i < files.size(); ++i) {
+        if (temps[i].empty()) continue;
         const std::string target = (folder / files[i].name).string();
         if (::rename(temps[i].c_str(), target.c_str()) != 0) {
             error = target + ": cannot create: " + LastError();
-            for (size_t j = i; j < temps.size(); ++j) ::unlink(temps[j].c_str());
+            for (size_t j = i; j < temps.size(); ++j) {
+                if (!temps[j].empty()) ::unlink(temps[j].c_str());
+            }
             return false;
         }
     }

@@ -2,10 +2,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "file_io.h"
 #include "szdd.h"
 
@@ -18,6 +18,8 @@ constexpr int kExitUsage = 2;
 constexpr char kUsage[] =
     "usage: szdd compress IN OUT [--last-char C]   (C: one character, '' for none;\n"
     "                                             default: last character of IN's name)\n"
+    "       szdd compress-list LIST                (each line: IN <tab> OUT <tab> C; all cores;\n"
+    "                                             an output is written only when it changes)\n"
     "       szdd expand IN OUT\n"
     "       szdd info FILE\n";
 
@@ -42,17 +44,10 @@ char LastCharOfName(const std::string& path) {
 
 // Compresses in to out; lastChar < 0 means take it from in's name.
 int CompressFile(const std::string& in, const std::string& out, int lastChar) {
-    constexpr char kTooLarge[] = "too large for SZDD (over 4 GiB - 1 bytes)";
-    std::error_code ec;
-    if (auto size = std::filesystem::file_size(in, ec); !ec && size > szdd::kMaxExpandedSize) {
-        return FileError(in, kTooLarge);  // before reading it all
-    }
-    std::vector<uint8_t> data;
+    std::vector<uint8_t> packed;
     std::string error;
-    if (!szdd::io::ReadFile(in, data, error)) return FileError(in, error);
-    if (data.size() > szdd::kMaxExpandedSize) return FileError(in, kTooLarge);
     char c = lastChar < 0 ? LastCharOfName(in) : char(lastChar);
-    std::vector<uint8_t> packed = szdd::Compress(data.data(), data.size(), c);
+    if (!szdd::batch::PackFile(in, c, packed, error)) return FileError(in, error);
     if (!szdd::io::WriteFileAtomic(out, packed.data(), packed.size(), error)) return FileError(out, error);
     return kExitOk;
 }
@@ -132,6 +127,10 @@ int main(int argc, char** argv) {
     if (command == "compress" || command == "expand") {
         if (files.size() != 2) return UsageError(command + " takes an input and an output file");
         return command == "compress" ? CompressFile(files[0], files[1], lastChar) : ExpandFile(files[0], files[1]);
+    }
+    if (command == "compress-list") {
+        if (files.size() != 1) return UsageError("compress-list takes one list file");
+        return szdd::batch::CompressList(files[0], stdout, stderr);
     }
     if (command == "info") {
         if (files.size() != 1) return UsageError("info takes one file");

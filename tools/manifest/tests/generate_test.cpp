@@ -2,11 +2,13 @@
 // nothing launched, no shortcut, no obsolete files) checked text by text; the
 // escaping of C and CMake strings; and the command line run as a program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -68,35 +70,33 @@ TEST(ManifestGenerate, SecondProductWritesWhatItShould) {
     const fs::path out = dir.path() / "gen" / "tallowmere";
     std::ostringstream so, se;
     ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
-    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_rows.h", "setup_description.cpp", "payload.rc", "payload.cmake"}));
+    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
 
-    EXPECT_EQ(ReadText(out / "setup_rows.h"),
-              "// Row counts of the setup description: generated from product.toml, do not edit.\n"
-              "#pragma once\n"
-              "\n"
-              "enum { PayloadRowCount = 1, RegistryRowCount = 1, ObsoleteFileCount = 0 };\n");
-
-    // No obsolete files: one empty name, for the header sizes the array for one at least.
+    // No obsolete files: one empty name, for C++ has no empty arrays; the count says none.
     EXPECT_EQ(ReadText(out / "setup_description.cpp"),
               R"(// The setup description of Tallowmere: generated from product.toml, do not edit.
 #include "setup_description.h"
+
+const int PayloadRowCount = 1, RegistryRowCount = 1, ObsoleteFileCount = 0;
+
+static const unsigned short Ids[] = {500};
+static const char* const FileNames[] = {"docs\\guide.txt"};
+static const char* const ShortcutNames[] = {""};
+static const char* const RootNames[] = {"HKLM"};
+static const char* const SubKeys[] = {
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tallowmere",
+};
+static const char* const ValueNames[] = {""};
+static const char* const ObsoleteFiles[] = {""};
 
 const SetupDescription Description = {
     "Tallowmere",
     "Tallow",
     "Say \"hi\"\?",
     "TallowFrame",
-    {
-        {500},
-        {"docs\\guide.txt"},
-        {""},
-    },
-    {
-        {"HKLM"},
-        {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tallowmere"},
-        {""},
-    },
-    {""},
+    {Ids, FileNames, ShortcutNames},
+    {RootNames, SubKeys, ValueNames},
+    ObsoleteFiles,
     "/log C:\\Temp\\tallow.log",
     0,
     -1,
@@ -204,11 +204,13 @@ TEST(ManifestGenerate, LongColumnsPutOneTextPerLine) {
     m.name = "Wide";
     for (int i = 0; i < 8; ++i) m.files.push_back({uint16_t(1000 + i), "/x", "", "file" + std::to_string(i) + ".txt", ""});
     m.registry.push_back({"HKLM", std::string(kUninstallKeyPrefix) + "Wide", ""});
-    const std::string text = Generate(m)[1].text;
+    const std::string text = Generate(m)[0].text;
     // 8 ids fit on a line; 8 names of 9 characters and their quotes and commas do not.
-    EXPECT_NE(text.find("        {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007},\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("        {\"file0.txt\",\n         \"file1.txt\",\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("         \"file7.txt\"},\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("static const unsigned short Ids[] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("static const char* const FileNames[] = {\n    \"file0.txt\",\n    \"file1.txt\",\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("    \"file7.txt\",\n};\n"), std::string::npos) << text;
     for (size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
         EXPECT_LE(end - begin, kMaxLineWidth) << text.substr(begin, end - begin);
     }
@@ -313,7 +315,7 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
         r = RunProgram(dir, {"generate", manifest.string(), out.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_rows.h", "setup_description.cpp", "payload.rc", "payload.cmake"}));
+        EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
     }
 
     // A refusal: exit 1, one line naming the file and the line, the earlier output untouched.
@@ -326,11 +328,50 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
     EXPECT_EQ(r.err, "wrenfield-manifest: " + manifest.string() +
                          ":15: [[file]] id 288 is one of the programs' own resource ids (1, 117, 287, 288, 292)\n");
     EXPECT_EQ(ReadText(out / "setup_description.cpp"), before);
-    EXPECT_EQ(Listing(out).size(), 4u);
+    EXPECT_EQ(Listing(out).size(), 3u);
 
     r = RunProgram(dir, {"check", manifest.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
+}
+
+// Sets the modification time of every file in folder to one long ago; returns
+// the texts, by name.
+std::map<std::string, std::string> AgeFiles(const fs::path& folder) {
+    std::map<std::string, std::string> texts;
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const std::string& name : Listing(folder)) {
+        EXPECT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0) << name;
+        texts[name] = ReadText(folder / name);
+    }
+    return texts;
+}
+
+TEST(ManifestProgram, GenerateWritesOnlyTheFilesThatChange) {
+    TempDir dir;
+    const fs::path manifest = WriteTallowmere(dir);
+    const fs::path out = dir.path() / "out";
+    ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
+    const auto longAgo = fs::last_write_time(out / "payload.rc");
+    const auto unchanged = AgeFiles(out);
+    const auto aged = fs::last_write_time(out / "payload.rc");
+    ASSERT_NE(aged, longAgo);
+
+    // The same manifest again: nothing is written, every time stamp stays.
+    ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
+    for (const auto& [name, text] : unchanged) EXPECT_EQ(fs::last_write_time(out / name), aged) << name;
+
+    // A new publisher changes the description and the build settings only.
+    std::string text = kTallowmere;
+    text.replace(text.find("Tallow $5; Ltd"), 14, "Tallow Ltd");
+    WriteText(manifest, text);
+    ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
+    for (const auto& [name, old] : unchanged) {
+        const bool changed = ReadText(out / name) != old;
+        EXPECT_EQ(changed, name == "setup_description.cpp" || name == "payload.cmake") << name;
+        EXPECT_EQ(fs::last_write_time(out / name) != aged, changed) << name;
+    }
+    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
 }
 
 TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {

@@ -60,35 +60,34 @@ TEST(ManifestGolden, DescriptionHoldsTheSampleProduct) {
 
 TEST(ManifestGolden, GeneratedTextsOfTheSampleProduct) {
     const std::filesystem::path dir = SAMPLE_GENERATED;
-    EXPECT_EQ(ReadText(dir / "setup_rows.h"),
-              "// Row counts of the setup description: generated from product.toml, do not edit.\n"
-              "#pragma once\n"
-              "\n"
-              "enum { PayloadRowCount = 3, RegistryRowCount = 3, ObsoleteFileCount = 2 };\n");
-
-    // The layout of the hand-written description it replaces.
+    // The counts and columns that the setup program's code, compiled once for
+    // every product, finds by name.
     EXPECT_EQ(ReadText(dir / "setup_description.cpp"),
               R"(// The setup description of Fernwickhold: generated from product.toml, do not edit.
 #include "setup_description.h"
+
+const int PayloadRowCount = 3, RegistryRowCount = 3, ObsoleteFileCount = 2;
+
+static const unsigned short Ids[] = {289, 304, 303};
+static const char* const FileNames[] = {"Fernwickhold.exe", "Fernwickhold.chm", "ReadMe.doc"};
+static const char* const ShortcutNames[] = {"Fernwickhold", "Fernwickhold Help", "ReadMe"};
+static const char* const RootNames[] = {"HKCU", "HKCU", "HKLM"};
+static const char* const SubKeys[] = {
+    "Software\\Fernwickhold",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fernwickhold",
+};
+static const char* const ValueNames[] = {"", "Fernwickhold", ""};
+static const char* const ObsoleteFiles[] = {"Register.txt", "Readme.txt"};
 
 const SetupDescription Description = {
     "Fernwickhold",
     "Fernwickhold",
     "Fernwickhold",
     "Fernwickhold",
-    {
-        {289, 304, 303},
-        {"Fernwickhold.exe", "Fernwickhold.chm", "ReadMe.doc"},
-        {"Fernwickhold", "Fernwickhold Help", "ReadMe"},
-    },
-    {
-        {"HKCU", "HKCU", "HKLM"},
-        {"Software\\Fernwickhold",
-         "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fernwickhold"},
-        {"", "Fernwickhold", ""},
-    },
-    {"Register.txt", "Readme.txt"},
+    {Ids, FileNames, ShortcutNames},
+    {RootNames, SubKeys, ValueNames},
+    ObsoleteFiles,
     "/s",
     0,
     0,
