@@ -14,7 +14,9 @@ static int RootLength(const char* path, BOOL* rootOnly)
 {
     int length = PathLength(path);
     int root = 0;
-    if (length >= 3 && IsCharAlphaA(path[0]) && path[1] == ':' && path[2] == '\\') {
+    // A drive letter is an ASCII letter, whatever the code page calls a letter.
+    if (length >= 3 && (unsigned)((path[0] | 0x20) - 'a') < 26 && path[1] == ':' &&
+        path[2] == '\\') {
         root = 3;
     } else if (length >= 2 && path[0] == '\\' && path[1] == '\\') {
         // \\server\share, with both names present

@@ -15,13 +15,9 @@ char InstallDir[260];
 // or leaves it empty when the shell cannot supply one.
 static void FindProgramsFolder()
 {
-    LPITEMIDLIST items = NULL;
     ZeroMemory(ProgramGroupDir, sizeof ProgramGroupDir);
-    if (FAILED(SHGetSpecialFolderLocation(NULL, CSIDL_PROGRAMS, &items)) || items == NULL)
-        return;
-    if (!SHGetPathFromIDListA(items, ProgramGroupDir))
+    if (SHGetFolderPathA(NULL, CSIDL_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, ProgramGroupDir) != S_OK)
         ProgramGroupDir[0] = '\0';
-    CoTaskMemFree(items);
 }
 
 // Reads "ProgramFilesDir" into ProgramFilesPath. FALSE when the key cannot be

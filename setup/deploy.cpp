@@ -63,7 +63,7 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     // LZ32 closes the handle it expands from: it gets a duplicate, and the
     // staged file stays open, never reopened by name.
     HANDLE source = INVALID_HANDLE_VALUE;
-    HANDLE self = GetCurrentProcess();
+    HANDLE self = (HANDLE)-1;  // this process, as GetCurrentProcess names it
     BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count) &&
               DuplicateHandle(self, Staged, self, &source, 0, FALSE, DUPLICATE_SAME_ACCESS);
     BOOL replacing = FALSE;

@@ -24,20 +24,30 @@ static BSTR WideText(const char* text)
 // where no desktop shell answers.
 BOOL StartThroughShell(const char* path, const char* parameters)
 {
-    IShellWindows* windows = NULL;
-    IDispatch* desktop = NULL;
-    IServiceProvider* provider = NULL;
-    IShellBrowser* browser = NULL;
-    IShellView* view = NULL;
-    IDispatch* background = NULL;
-    IShellFolderViewDual* folderView = NULL;
-    IDispatch* application = NULL;
-    IShellDispatch2* shell = NULL;
-    VARIANT location, none, arguments, show;
-    VariantInit(&location);
-    VariantInit(&none);
-    VariantInit(&arguments);
-    VariantInit(&show);
+    // Every object on the way, released at the end in reverse order; all
+    // null until obtained.
+    union {
+        IUnknown* held[9];
+        struct {
+            IShellDispatch2* shell;
+            IDispatch* application;
+            IShellFolderViewDual* folderView;
+            IDispatch* background;
+            IShellView* view;
+            IShellBrowser* browser;
+            IServiceProvider* provider;
+            IDispatch* desktop;
+            IShellWindows* windows;
+        };
+    } o;
+    // Zero is VT_EMPTY: what VariantInit would make of them.
+    VARIANT v[4];
+    VARIANT& location = v[0];
+    VARIANT& none = v[1];
+    VARIANT& arguments = v[2];
+    VARIANT& show = v[3];
+    ZeroMemory(&o, sizeof o);
+    ZeroMemory(v, sizeof v);
     location.vt = VT_I4;
     location.lVal = CSIDL_DESKTOP;
     long window = 0;
@@ -46,34 +56,32 @@ BOOL StartThroughShell(const char* path, const char* parameters)
     // The documented way from an elevated process to the desktop's shell:
     // its window, its browser, the view's background object, its application.
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellWindows, NULL, CLSCTX_LOCAL_SERVER,
-                                   IID_IShellWindows, (void**)&windows)) &&
-        windows->FindWindowSW(&location, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
-                              &desktop) == S_OK &&
-        desktop != NULL &&
-        SUCCEEDED(desktop->QueryInterface(IID_IServiceProvider, (void**)&provider)) &&
-        SUCCEEDED(provider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
-                                         (void**)&browser)) &&
-        SUCCEEDED(browser->QueryActiveShellView(&view)) &&
-        SUCCEEDED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, (void**)&background)) &&
-        SUCCEEDED(background->QueryInterface(IID_IShellFolderViewDual, (void**)&folderView)) &&
-        SUCCEEDED(folderView->get_Application(&application)) &&
-        SUCCEEDED(application->QueryInterface(IID_IShellDispatch2, (void**)&shell))) {
+                                   IID_IShellWindows, (void**)&o.windows)) &&
+        o.windows->FindWindowSW(&location, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                                &o.desktop) == S_OK &&
+        o.desktop != NULL &&
+        SUCCEEDED(o.desktop->QueryInterface(IID_IServiceProvider, (void**)&o.provider)) &&
+        SUCCEEDED(o.provider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
+                                           (void**)&o.browser)) &&
+        SUCCEEDED(o.browser->QueryActiveShellView(&o.view)) &&
+        SUCCEEDED(o.view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, (void**)&o.background)) &&
+        SUCCEEDED(o.background->QueryInterface(IID_IShellFolderViewDual, (void**)&o.folderView)) &&
+        SUCCEEDED(o.folderView->get_Application(&o.application)) &&
+        SUCCEEDED(o.application->QueryInterface(IID_IShellDispatch2, (void**)&o.shell))) {
         BSTR file = WideText(path);
         arguments.vt = VT_BSTR;
         arguments.bstrVal = WideText(parameters);
         show.vt = VT_I4;
         show.lVal = SW_SHOWNORMAL;
         if (file != NULL && arguments.bstrVal != NULL)
-            result = shell->ShellExecute(file, arguments, none, none, show);
+            result = o.shell->ShellExecute(file, arguments, none, none, show);
         SysFreeString(file);
         SysFreeString(arguments.bstrVal);
     }
 
-    IUnknown* held[] = {shell, application, folderView, background, view,
-                        browser, provider, desktop, windows};
-    for (unsigned i = 0; i < sizeof held / sizeof held[0]; i++)
-        if (held[i] != NULL)
-            held[i]->Release();
+    for (unsigned i = 0; i < sizeof o.held / sizeof o.held[0]; i++)
+        if (o.held[i] != NULL)
+            o.held[i]->Release();
     return SUCCEEDED(result);
 }
 

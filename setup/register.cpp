@@ -5,12 +5,15 @@
 #include "resources.h"
 #include "setup_description.h"
 
-static void WriteRegistryValue(HKEY root, const char* keyPath, const char* valueName, DWORD type,
-                               const BYTE* data, DWORD size)
+// The product's key in the system's list of programs (Add/Remove Programs).
+static char UninstallKey[256];
+
+// Writes one value of UninstallKey; a value that could not be written is recorded.
+static void WriteUninstallValue(const char* valueName, DWORD type, const BYTE* data, DWORD size)
 {
     HKEY key = NULL;
-    if (RegCreateKeyExA(root, keyPath, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
-                        &key, NULL) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, NULL, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, NULL, &key, NULL) != ERROR_SUCCESS) {
         NotRecorded = TRUE;
         return;
     }
@@ -19,14 +22,14 @@ static void WriteRegistryValue(HKEY root, const char* keyPath, const char* value
     RegCloseKey(key);
 }
 
-void WriteRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* text)
+void WriteUninstallString(const char* valueName, const char* text)
 {
-    WriteRegistryValue(root, keyPath, valueName, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1);
+    WriteUninstallValue(valueName, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1);
 }
 
-void WriteRegistryDword(HKEY root, const char* keyPath, const char* valueName, DWORD number)
+void WriteUninstallDword(const char* valueName, DWORD number)
 {
-    WriteRegistryValue(root, keyPath, valueName, REG_DWORD, (const BYTE*)&number, sizeof number);
+    WriteUninstallValue(valueName, REG_DWORD, (const BYTE*)&number, sizeof number);
 }
 
 DWORD InstalledPayloadKiB()
@@ -44,21 +47,21 @@ DWORD InstalledPayloadKiB()
 }
 
 // What the system's list of programs shows besides the name and the command.
-static void DescribeProduct(const char* keyPath)
+static void DescribeProduct()
 {
     char mainPath[PathSize];
     ZeroMemory(mainPath, sizeof mainPath);
     if (JoinPath(mainPath, InstallDir, Description.files.fileName[Description.mainFileIndex]))
-        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayIcon", mainPath);
+        WriteUninstallString("DisplayIcon", mainPath);
     if (Description.productVersion[0])
-        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion", Description.productVersion);
+        WriteUninstallString("DisplayVersion", Description.productVersion);
     if (Description.publisher[0])
-        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "Publisher", Description.publisher);
-    WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "InstallLocation", InstallDir);
-    WriteRegistryDword(HKEY_LOCAL_MACHINE, keyPath, "EstimatedSize", InstalledPayloadKiB());
+        WriteUninstallString("Publisher", Description.publisher);
+    WriteUninstallString("InstallLocation", InstallDir);
+    WriteUninstallDword("EstimatedSize", InstalledPayloadKiB());
     // The uninstaller is the only maintenance there is.
-    WriteRegistryDword(HKEY_LOCAL_MACHINE, keyPath, "NoModify", 1);
-    WriteRegistryDword(HKEY_LOCAL_MACHINE, keyPath, "NoRepair", 1);
+    WriteUninstallDword("NoModify", 1);
+    WriteUninstallDword("NoRepair", 1);
 }
 
 void RegisterUninstaller()
@@ -69,27 +72,25 @@ void RegisterUninstaller()
 
     char uninstallerPath[PathSize];
     char command[2 * PathSize + 8];
-    char keyPath[256];
     char title[256];
     char linkPath[PathSize];
     ZeroMemory(uninstallerPath, sizeof uninstallerPath);
     ZeroMemory(command, sizeof command);
-    ZeroMemory(keyPath, sizeof keyPath);
     ZeroMemory(title, sizeof title);
     ZeroMemory(linkPath, sizeof linkPath);
 
     JoinPath(uninstallerPath, InstallDir, "Uninst.exe");
     // Quoted: unquoted, a path with blanks starts another program, or none.
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
-    wsprintfA(keyPath, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
+    wsprintfA(UninstallKey, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
               Description.productName);
-    WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "DisplayName", Description.productName);
-    WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "UninstallString", command);
+    WriteUninstallString("DisplayName", Description.productName);
+    WriteUninstallString("UninstallString", command);
     if (Description.unattended) {
         wsprintfA(command, "\"%s\" /S %s", uninstallerPath, UninstallLogPath);
-        WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString", command);
+        WriteUninstallString("QuietUninstallString", command);
     }
-    DescribeProduct(keyPath);
+    DescribeProduct();
 
     wsprintfA(title, "Uninstall %s", Description.productName);
     if (ShortcutPath(linkPath, title))

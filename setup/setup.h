@@ -32,7 +32,9 @@ extern char ProgramFilesPath[260];
 extern char InstallDir[260];          // the installation folder as typed
 extern char UninstallLogPath[260];
 
-// Entry and dialog.
+// Entry and dialog. FindOpenSetup sets Caption and finds the dialog of
+// another setup of this product that is open.
+HWND FindOpenSetup();
 int InitSetupInstance(HINSTANCE instance);
 int CreateSetupDialog(HINSTANCE instance, int showCommand);
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -98,8 +100,10 @@ void CreateShortcut(const char* linkPath, const char* target, const char* argume
 void NotifyProgramGroup();
 
 // Uninstaller registration and launch.
-void WriteRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* text);
-void WriteRegistryDword(HKEY root, const char* keyPath, const char* valueName, DWORD number);
+// Values of the product's key in the system's list of programs, which
+// RegisterUninstaller names first.
+void WriteUninstallString(const char* valueName, const char* text);
+void WriteUninstallDword(const char* valueName, DWORD number);
 DWORD InstalledPayloadKiB();          // the payload files in InstallDir, rounded up
 void RegisterUninstaller();
 // The product is started through the desktop's shell where one answers

@@ -15,12 +15,16 @@ HWND SetupDialog;
 // inside the dialog's own OK command, so the dialog must not act again or go.
 static BOOL Installing;
 
-int InitSetupInstance(HINSTANCE instance)
+HWND FindOpenSetup()
 {
     wsprintfA(Caption, "%s Setup", Description.productName);
+    return FindWindowA("Setup", Caption);
+}
 
+int InitSetupInstance(HINSTANCE instance)
+{
     // Another setup of the same product is open: show it instead of starting twice.
-    HWND other = FindWindowA("Setup", Caption);
+    HWND other = FindOpenSetup();
     if (other != NULL) {
         ShowWindow(other, SW_SHOW);
         SetForegroundWindow(other);
@@ -64,15 +68,20 @@ int CreateSetupDialog(HINSTANCE instance, int showCommand)
     return 1;
 }
 
+// Hands message to the dialog's keyboard handling, or else to its window.
+static void DispatchToDialog(MSG* message)
+{
+    if (!IsDialogMessageA(SetupDialog, message)) {
+        TranslateMessage(message);
+        DispatchMessageA(message);
+    }
+}
+
 void PumpMessages()
 {
     MSG message;
-    while (Installing && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-        if (!IsDialogMessageA(SetupDialog, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
+    while (Installing && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+        DispatchToDialog(&message);
 }
 
 static void ShowWaitCursor()
@@ -162,11 +171,7 @@ int RunSetup(HINSTANCE instance, int showCommand)
 
     MSG message;
     ZeroMemory(&message, sizeof message);
-    while (GetMessageA(&message, NULL, 0, 0)) {
-        if (!IsDialogMessageA(SetupDialog, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
+    while (GetMessageA(&message, NULL, 0, 0))
+        DispatchToDialog(&message);
     return (int)message.wParam;
 }

@@ -52,9 +52,8 @@ int RunUnattendedSetup(const char* arguments)
     if (code != ExitDone)
         return code;
     Quiet = TRUE;
-    wsprintfA(Caption, "%s Setup", Description.productName);
     // A dialog of the same product would install at the same time.
-    if (FindWindowA("Setup", Caption) != NULL)
+    if (FindOpenSetup() != NULL)
         return ExitSetupOpen;
     if (!LoadExpansionLibrary())
         return ExitCannotRun;

@@ -369,6 +369,32 @@ TEST_F(FolderCleanupTest, NeverRemovesAFolderThatHoldsMoreThanTheProduct)
     RemoveDirectoryA(otherProfile.c_str());
 }
 
+TEST(CheckFolder, TakesOnlyAnAsciiLetterForADrive)
+{
+    // Neighbours of the letters in the character table, and a letter of the
+    // ANSI code page beyond ASCII: no drive has such a name.
+    const struct {
+        const char* path;
+        FolderVerdict verdict;
+    } cases[] = {
+        {"C:\\wrf-drive-letter", FolderAllowed},
+        {"c:\\wrf-drive-letter", FolderAllowed},
+        {"Z:\\wrf-drive-letter", FolderAllowed},
+        {"@:\\wrf-drive-letter", FolderNotFull},
+        {"[:\\wrf-drive-letter", FolderNotFull},  // 5
+        {"`:\\wrf-drive-letter", FolderNotFull},
+        {"{:\\wrf-drive-letter", FolderNotFull},
+        {"1:\\wrf-drive-letter", FolderNotFull},
+        {"\xC1:\\wrf-drive-letter", FolderNotFull},
+        {"\xE9:\\wrf-drive-letter", FolderNotFull},  // 10
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        EXPECT_EQ(c.verdict, CheckFolder(c.path)) << "row " << row << ": " << c.path;
+    }
+}
+
 // The WinInit.Ini edit on files the test prepares.
 struct WinInitCase {
     const char* what;
