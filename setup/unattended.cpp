@@ -25,6 +25,9 @@ int ReadSetupArguments(const char* arguments, char* folder)
         p++;
     if (*p == '\0')
         return ExitDone;
+    // Tools that quote every argument with a blank make "/D=folder" of it.
+    BOOL quotedSwitch = *p == '"';
+    p += quotedSwitch;
     if (!IsSwitch(p, 'd') || p[2] != '=')
         return ExitBadCommandLine;
     // The rest of the line is the folder, blanks and all; quotes around it go.
@@ -32,7 +35,11 @@ int ReadSetupArguments(const char* arguments, char* folder)
     int length = lstrlenA(p);
     while (length > 0 && (unsigned char)p[length - 1] <= ' ')
         length--;
-    if (length >= 2 && p[0] == '"' && p[length - 1] == '"') {
+    if (quotedSwitch) {
+        if (length == 0 || p[length - 1] != '"')
+            return ExitBadCommandLine;
+        length--;
+    } else if (length >= 2 && p[0] == '"' && p[length - 1] == '"') {
         p++;
         length -= 2;
     }

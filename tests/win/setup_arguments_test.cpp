@@ -43,6 +43,12 @@ TEST(ReadSetupArguments, TakesSlashSAndTheRestOfTheLineAsFolder)
         {"/S /D=" + long259, ExitDone, long259},
         {"/S /D=" + long259 + "g", ExitFolderRefused, ""},
         {"/S /D=\"" + long259 + "\"", ExitDone, long259},
+        // Quoted whole, as tools that quote each argument with a blank pass it.
+        {"/S \"/D=C:\\My Apps\\Tinker Box\"", ExitDone, "C:\\My Apps\\Tinker Box"},
+        {"/S \"/D=C:\\Apps", ExitBadCommandLine, ""},  // 25
+        {"/S \"/D=\"", ExitBadCommandLine, ""},
+        {"/S \"/D=" + long259 + "\"", ExitDone, long259},
+        {"/S \"/D=" + long259 + "g\"", ExitFolderRefused, ""},
     };
     int row = 0;
     for (const ArgumentCase& c : cases) {
