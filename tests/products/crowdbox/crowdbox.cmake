@@ -2,8 +2,10 @@
 # make_crowdbox(dir) writes its manifest and files into dir (once, and again
 # only when the shape below changes): CROWDBOX_SMALL small text files in ten
 # folders, then CROWDBOX_LARGE files of CROWDBOX_LARGE_SIZE bytes that do not
-# compress, each expanded in many blocks.
-set(CROWDBOX_SMALL 300)
+# compress, each expanded in many blocks. The install must last long enough
+# for the status line to be seen moving: a few hundred files install in
+# about 100 ms.
+set(CROWDBOX_SMALL 2000)
 set(CROWDBOX_LARGE 2)
 set(CROWDBOX_LARGE_SIZE 4000000)
 
