@@ -77,6 +77,23 @@ bool IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string WhatAnotherProgramCanDo(const std::string& path)
+{
+    std::string done;
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (other != INVALID_HANDLE_VALUE) {
+        CloseHandle(other);
+        done += "opened it for writing; ";
+    }
+    if (MoveFileA(path.c_str(), (path + ".moved").c_str())) {
+        MoveFileA((path + ".moved").c_str(), path.c_str());
+        done += "moved it; ";
+    }
+    return done;
+}
+
 void RemoveTree(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());

@@ -32,6 +32,9 @@ void WriteFileText(const std::string& path, const std::string& content);
 std::string ReadFileText(const std::string& path);
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
+// What another program of the same user manages with the file at path:
+// "" when it can neither open it for writing nor move it.
+std::string WhatAnotherProgramCanDo(const std::string& path);
 // Removes a tree whatever its attributes; links are removed, not followed.
 void RemoveTree(const std::string& path);
 

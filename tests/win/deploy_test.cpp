@@ -132,13 +132,7 @@ TEST(DeployFile, HoldsOneStagedFileThatNoOtherProgramCanChangeUntilTheInstallEnd
     ASSERT_NE(INVALID_HANDLE_VALUE, search) << "the staged file is held until the install ends";
     FindClose(search);
     std::string staged = folders[0] + "\\" + entry.cFileName;
-    HANDLE other = CreateFileA(staged.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, other) << staged << " could be opened for writing";
-    if (other != INVALID_HANDLE_VALUE)
-        CloseHandle(other);
-    EXPECT_FALSE(MoveFileA(staged.c_str(), (staged + ".moved").c_str())) << staged;
+    EXPECT_EQ("", fixtures::WhatAnotherProgramCanDo(staged)) << staged;
     EXPECT_FALSE(DeleteFileA(staged.c_str())) << staged;
 
     // The next files are staged in the same file: none keeps a rest of the one before.

@@ -71,13 +71,7 @@ TEST(StageResource, WritesTheBytesToAnOsfFileThatNoOneElseCanOpenAndThatGoesWith
 
     // Another program tries to swap the staged bytes before the expansion.
     for (const std::string& path : staged) {
-        HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, other) << path << " could be opened for writing";
-        if (other != INVALID_HANDLE_VALUE)
-            CloseHandle(other);
-        EXPECT_FALSE(MoveFileA(path.c_str(), (path + ".moved").c_str())) << path;
+        EXPECT_EQ("", fixtures::WhatAnotherProgramCanDo(path)) << path;
     }
     // The handle reads the bytes from the start.
     std::string content(count, '\0');
