@@ -8,6 +8,9 @@
 // They belong to the program image: read-only, never released.
 const BYTE* FindPackageResource(const char* typeName, WORD id, DWORD* count);
 
+// The size that the header of the SZDD file in bytes promises.
+DWORD ExpandedSize(const BYTE* bytes);
+
 // Loads LZ32 from the system folder; FALSE when it cannot, and nothing can
 // be expanded. LZ32 is no KnownDLL: imported, it would be looked for in the
 // program's own folder first.
@@ -27,7 +30,13 @@ BOOL RestageResource(HANDLE file, const BYTE* bytes, DWORD count);
 // dialog there.
 extern void (*BetweenBlocks)();
 
-// Expands the SZDD file open at the start of source into target, a file it
-// creates (it fails where anything stands at that name), and closes source. TRUE only when target is complete: the source is an SZDD file, and
-// target holds exactly the size its header promises.
+// Expands the SZDD file open at the start of source into target, a file it creates (it
+// fails where anything stands at that name, and before LoadExpansionLibrary). TRUE only when target is
+// complete: the source is an SZDD file, and target holds exactly the size
+// its header promises. Source stays open; LZ32's reading of it is kept for
+// the next file written into it, until EndExpansion.
 BOOL ExpandFile(const char* target, HANDLE source);
+
+// Ends what ExpandFile keeps of its last source: call it before that source
+// is closed.
+void EndExpansion();

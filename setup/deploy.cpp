@@ -6,6 +6,8 @@
 #include "setup.h"
 #include "setup_description.h"
 
+DWORD InstalledBytes;
+
 // Names of the files that could not be installed, one a line.
 static char FailedFiles[1024];
 int FailedFileCount;
@@ -43,6 +45,7 @@ static BOOL NewFolder;
 
 void EndStaging()
 {
+    EndExpansion();
     if (Staged != NULL && Staged != INVALID_HANDLE_VALUE)
         CloseHandle(Staged);  // deletes it
     Staged = NULL;
@@ -60,18 +63,14 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) &&
         (StagingFolder[0] != '\0' || CreatePrivateTempFolder(StagingFolder)))
         Staged = StageResource(bytes, count, StagingFolder);
-    // LZ32 closes the handle it expands from: it gets a duplicate, and the
-    // staged file stays open, never reopened by name.
-    HANDLE source = INVALID_HANDLE_VALUE;
-    HANDLE self = (HANDLE)-1;  // this process, as GetCurrentProcess names it
-    BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count) &&
-              DuplicateHandle(self, Staged, self, &source, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count);
     BOOL replacing = FALSE;
     const char* into = target;
     if (ok) {
         // The target holds a backslash, so its folder is never empty.
         FolderOf(target, fresh);
-        if (lstrcmpA(fresh, MadeFolder) != 0)
+        // Names that differ only in case name the same folder.
+        if (lstrcmpiA(fresh, MadeFolder) != 0)
             NewFolder = CreateDirectoryChain(target, &ProtectedFolderAttributes);
         lstrcpyA(MadeFolder, fresh);
         // A file that stands there already is replaced only by a complete
@@ -87,12 +86,10 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         }
     }
     if (ok) {
-        ok = ExpandFile(into, source) &&
+        ok = ExpandFile(into, Staged) &&
              (!replacing || MoveFileExA(fresh, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
         if (!ok)
             DeleteFileA(into);
-    } else if (source != INVALID_HANDLE_VALUE) {
-        CloseHandle(source);
     }
     if (!ok)
         RememberFailure(fileName);
@@ -103,11 +100,14 @@ void DeployPayload()
 {
     char linkPath[PathSize];
     char targetPath[PathSize];
+    InstalledBytes = 0;
     for (int i = 0; i < PayloadRowCount; i++) {
         ShowProgress(i + 1, PayloadRowCount, Description.files.fileName[i]);
         DWORD count = 0;
         const BYTE* bytes = FindPackageResource("Files", Description.files.resourceId[i], &count);
-        DeployFile(Description.files.fileName[i], bytes, count);
+        // Expanded, the file holds what its header promises.
+        if (DeployFile(Description.files.fileName[i], bytes, count))
+            InstalledBytes += ExpandedSize(bytes);
         if (Description.files.shortcutName[i][0] == '\0')
             continue;
         ZeroMemory(linkPath, sizeof linkPath);

@@ -98,7 +98,7 @@ static BOOL HoldsAnything(const char* folder)
         return FALSE;
     BOOL found = FALSE;
     do {
-        if (lstrcmpA(entry.cFileName, ".") != 0 && lstrcmpA(entry.cFileName, "..") != 0)
+        if (lstrcmpiA(entry.cFileName, ".") != 0 && lstrcmpiA(entry.cFileName, "..") != 0)
             found = TRUE;
     } while (!found && FindNextFileA(search, &entry));
     FindClose(search);

@@ -32,20 +32,6 @@ void WriteUninstallDword(const char* valueName, DWORD number)
     WriteUninstallValue(valueName, REG_DWORD, (const BYTE*)&number, sizeof number);
 }
 
-DWORD InstalledPayloadKiB()
-{
-    ULONGLONG bytes = 0;
-    char path[PathSize];
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    for (int i = 0; i < PayloadRowCount; i++) {
-        ZeroMemory(path, sizeof path);
-        if (JoinPath(path, InstallDir, Description.files.fileName[i]) &&
-            GetFileAttributesExA(path, GetFileExInfoStandard, &data))
-            bytes += ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-    }
-    return (DWORD)((bytes + 1023) >> 10);
-}
-
 // What the system's list of programs shows besides the name and the command.
 static void DescribeProduct()
 {
@@ -58,7 +44,7 @@ static void DescribeProduct()
     if (Description.publisher[0])
         WriteUninstallString("Publisher", Description.publisher);
     WriteUninstallString("InstallLocation", InstallDir);
-    WriteUninstallDword("EstimatedSize", InstalledPayloadKiB());
+    WriteUninstallDword("EstimatedSize", (InstalledBytes + 1023) >> 10);
     // The uninstaller is the only maintenance there is.
     WriteUninstallDword("NoModify", 1);
     WriteUninstallDword("NoRepair", 1);

@@ -89,6 +89,7 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count);
 // Closes the staging that the first DeployFile made: its file and folder go.
 void EndStaging();
 void DeployPayload();
+extern DWORD InstalledBytes;  // expanded, of the payload files DeployPayload installed
 extern int FailedFileCount;
 BOOL ReportFailedFiles();
 
@@ -104,7 +105,6 @@ void NotifyProgramGroup();
 // RegisterUninstaller names first.
 void WriteUninstallString(const char* valueName, const char* text);
 void WriteUninstallDword(const char* valueName, DWORD number);
-DWORD InstalledPayloadKiB();          // the payload files in InstallDir, rounded up
 void RegisterUninstaller();
 // The product is started through the desktop's shell where one answers
 // (StartThroughShell), else directly.

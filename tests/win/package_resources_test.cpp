@@ -15,6 +15,15 @@ using fixtures::WriteFileText;
 
 namespace {
 
+// Setup loads LZ32 before anything is expanded; so does this program, for
+// every test in it.
+class LoadsTheExpansionLibrary : public ::testing::Environment {
+  public:
+    void SetUp() override { ASSERT_TRUE(LoadExpansionLibrary()); }
+};
+const ::testing::Environment* const ExpansionLibrary =
+    ::testing::AddGlobalTestEnvironment(new LoadsTheExpansionLibrary);
+
 // Ids of this test program's own package resources (tests/win/package_test.rc).
 enum { FixtureFilesId = 1001, FixtureUninstId = 1002 };
 
@@ -29,6 +38,17 @@ std::string StoredBytes(const char* type, WORD id)
 HANDLE OpenSource(const std::string& path)
 {
     return CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+// Expands the file at source into target as setup expands a staged file,
+// and lets it go again.
+bool Expand(const std::string& target, const std::string& source)
+{
+    HANDLE file = OpenSource(source);
+    bool expanded = ExpandFile(target.c_str(), file) != FALSE;
+    EndExpansion();
+    CloseHandle(file);
+    return expanded;
 }
 
 // The names of the "osf" files in folder.
@@ -102,9 +122,11 @@ TEST(ExpandFile, GivesBackTheSourceUnderTheTargetsNameWhateverTheHeaderSays)
     // The header's last character is 'o'; the installed name is ours alone.
     std::string target = scratch / "Installed.bin";
     EXPECT_TRUE(ExpandFile(target.c_str(), staged));
+    EndExpansion();
+    CloseHandle(staged);
     EXPECT_EQ(original, ReadFileText(target));
     EXPECT_FALSE(fixtures::Exists(scratch / "Installed.bi_"));
-    EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "the staged file was not closed";
+    EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "LZ32 still holds the staged file";
 }
 
 TEST(ExpandFile, NeverWritesThroughWhatStandsAtItsTarget)
@@ -131,9 +153,11 @@ TEST(ExpandFile, NeverWritesThroughWhatStandsAtItsTarget)
         HANDLE staged = StageResource(bytes, count, scratch.path().c_str());
         ASSERT_NE(INVALID_HANDLE_VALUE, staged) << c.what;
         EXPECT_FALSE(ExpandFile(target.c_str(), staged)) << c.what;
+        EndExpansion();
+        CloseHandle(staged);
         EXPECT_EQ("precious", ReadFileText(target)) << c.what;
         EXPECT_EQ("precious", ReadFileText(precious)) << c.what;
-        EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << c.what << ": the staged file was not closed";
+        EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << c.what << ": LZ32 still holds the staged file";
     }
 }
 
@@ -150,6 +174,8 @@ TEST(ExpandFile, TakesPathsLongerThanLz32CanOpen)
     ASSERT_NE(INVALID_HANDLE_VALUE, staged);
     std::string target = folder + "\\Installed.bin";
     EXPECT_TRUE(ExpandFile(target.c_str(), staged));
+    EndExpansion();
+    CloseHandle(staged);
     EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
 }
 
@@ -180,13 +206,14 @@ TEST(ExpandFile, ReportsEveryIncompleteExpansion)
         std::string source = scratch / "source.bin";
         std::string target = scratch / "target.bin";
         WriteFileText(source, c.source);
-        EXPECT_FALSE(ExpandFile(target.c_str(), OpenSource(source))) << c.what;
-        EXPECT_TRUE(DeleteFileA(source.c_str())) << c.what << ": the source was left open";
+        EXPECT_FALSE(Expand(target, source)) << c.what;
+        EXPECT_TRUE(DeleteFileA(source.c_str())) << c.what << ": LZ32 still holds the source";
         DeleteFileA(target.c_str());
     }
 
     std::string target = scratch / "target.bin";
     EXPECT_FALSE(ExpandFile(target.c_str(), INVALID_HANDLE_VALUE)) << "no source";
+    EndExpansion();
 }
 
 // Our compressor's output, expanded by the platform's own decoder.
@@ -244,10 +271,88 @@ TEST(ExpandFile, ThePlatformExpandsWhatOurCompressorMakesByteForByte)
         std::string source = scratch / "packed.sz_";
         std::string target = scratch / "unpacked.bin";
         WriteFileText(source, std::string(packed.begin(), packed.end()));
-        EXPECT_TRUE(ExpandFile(target.c_str(), OpenSource(source))) << c.what;
+        EXPECT_TRUE(Expand(target, source)) << c.what;
         EXPECT_TRUE(ReadFileText(target) == std::string(c.data.begin(), c.data.end())) << c.what;
         DeleteFileA(target.c_str());
     }
+}
+
+std::string Packed(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> packed = szdd::Compress(data.data(), data.size(), 'x');
+    return std::string(packed.begin(), packed.end());
+}
+
+TEST(ExpandFile, ExpandsEachFileWrittenIntoTheSameSourceInTurn)
+{
+    // Setup writes every file of an install into one staged file, and LZ32's
+    // reading of it is kept from file to file: each must come out as itself,
+    // never as the one before or a rest of it.
+    ScratchFolder scratch("expand-turns");
+    std::vector<uint8_t> random = Random(70000);
+    std::vector<uint8_t> reversed(random.rbegin(), random.rend());
+    std::vector<uint8_t> none;
+    const struct {
+        const char* what;
+        std::string resource;
+        std::vector<uint8_t> data;  // what it expands to; none where it fails
+        bool expands;
+    } turns[] = {
+        {"random, 70,000 bytes", Packed(random), random, true},
+        {"other bytes of the same size", Packed(reversed), reversed, true},
+        {"a shorter file", Packed(Periodic(4097)), Periodic(4097), true},
+        {"an empty file", Packed(none), none, true},
+        {"one byte after an empty file", Packed({'A'}), {'A'}, true},  // 5
+        {"a file cut short", Packed(random).substr(0, 30000), none, false},
+        {"after a file cut short", Packed(Periodic(5000)), Periodic(5000), true},
+        {"no SZDD file", std::string(random.begin(), random.end()), none, false},
+        {"after no SZDD file", Packed(Random(200000)), Random(200000), true},
+        {"the first file again", Packed(random), random, true},  // 10
+    };
+    HANDLE staged = StageResource((const BYTE*)"", 0, scratch.path().c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, staged);
+    int row = 0;
+    for (const auto& t : turns) {
+        row++;
+        std::string target = scratch / ("turn" + std::to_string(row) + ".bin");
+        ASSERT_TRUE(RestageResource(staged, (const BYTE*)t.resource.data(), (DWORD)t.resource.size()));
+        EXPECT_EQ(t.expands, ExpandFile(target.c_str(), staged) != FALSE) << "row " << row << ": " << t.what;
+        if (t.expands)
+            EXPECT_TRUE(ReadFileText(target) == std::string(t.data.begin(), t.data.end()))
+                << "row " << row << ": " << t.what;
+    }
+    EndExpansion();
+    CloseHandle(staged);
+    EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "LZ32 still holds the staged file";
+}
+
+TEST(ExpandFile, NeverExpandsAClosedSourceForANewOneUnderTheSameHandle)
+{
+    // A caller that closes its source without EndExpansion, and opens
+    // another: the system gives the new one the same handle value, and what
+    // LZ32 kept of the old one must not be taken for it.
+    ScratchFolder scratch("expand-reused-handle");
+    std::vector<uint8_t> first = Random(30000);
+    std::vector<uint8_t> second(first.rbegin(), first.rend());
+    std::string packed = Packed(first);
+    HANDLE old = StageResource((const BYTE*)packed.data(), (DWORD)packed.size(), scratch.path().c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, old);
+    EXPECT_TRUE(ExpandFile((scratch / "first.bin").c_str(), old));
+    CloseHandle(old);
+    packed = Packed(second);
+    HANDLE reopened = StageResource((const BYTE*)packed.data(), (DWORD)packed.size(), scratch.path().c_str());
+    ASSERT_NE(INVALID_HANDLE_VALUE, reopened);
+    EXPECT_EQ(old, reopened) << "the system gave another handle value: the case this test makes is not made";
+    EXPECT_TRUE(ExpandFile((scratch / "second.bin").c_str(), reopened));
+    EXPECT_TRUE(ReadFileText(scratch / "second.bin") == std::string(second.begin(), second.end()));
+    // The next file of the new source expands too.
+    packed = Packed(first);
+    ASSERT_TRUE(RestageResource(reopened, (const BYTE*)packed.data(), (DWORD)packed.size()));
+    EXPECT_TRUE(ExpandFile((scratch / "third.bin").c_str(), reopened));
+    EXPECT_TRUE(ReadFileText(scratch / "third.bin") == std::string(first.begin(), first.end()));
+    EndExpansion();
+    CloseHandle(reopened);
+    EXPECT_TRUE(OsfFiles(scratch.path()).empty()) << "LZ32 still holds a staged file";
 }
 
 int BlocksSeen;
@@ -267,7 +372,7 @@ TEST(ExpandFile, LetsTheCallerActBetweenBlocksOfALargeFile)
 
     BlocksSeen = 0;
     BetweenBlocks = SeeBlock;
-    EXPECT_TRUE(ExpandFile(target.c_str(), OpenSource(source)));
+    EXPECT_TRUE(Expand(target, source));
     BetweenBlocks = NULL;
     // Setup answers its dialog there: a million bytes in a few pieces would
     // leave it silent for as long as each takes.
