@@ -28,9 +28,12 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # 12.1. (The 64-bit calling convention needs the stored form.) gcc
     # stores the arguments all the same while it probes the stack for large
     # frames; so it does not, and no frame may be large enough to pass over
-    # the stack's 4 KiB guard page.
+    # the stack's 4 KiB guard page. Data aligned only as the ABI asks (gcc
+    # aligns large arrays to 32 bytes for vector loads we never make): no
+    # fill between the constants.
     list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe
-         -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls)
+         -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls
+         -malign-data=abi)
 endif()
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.

@@ -79,6 +79,13 @@ static void DispatchToDialog(MSG* message)
 
 void PumpMessages()
 {
+    // At most every 20 ms: a look into the queue costs a round trip to the
+    // window system, more than installing a small file.
+    static DWORD pumpedAt;
+    DWORD now = GetTickCount();
+    if (now - pumpedAt < 20)
+        return;
+    pumpedAt = now;
     MSG message;
     while (Installing && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
         DispatchToDialog(&message);
