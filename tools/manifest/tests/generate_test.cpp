@@ -2,11 +2,6 @@
 // nothing launched, no shortcut, no obsolete files) checked text by text; the
 // escaping of C and CMake strings; and the command line run as a program.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <map>
 #include <sstream>
@@ -15,6 +10,7 @@
 #include "cli.h"
 #include "generate.h"
 #include "manifest.h"
+#include "run_program.h"
 #include "test_util.h"
 
 namespace wrenfield::manifest::test {
@@ -272,33 +268,11 @@ TEST(ManifestGenerate, CMakeReadsEscapedValuesBack) {
     EXPECT_EQ(ReadText(result), expected);
 }
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out, err;
-};
+using wrenfield::test::RunResult;
 
 // Runs the wrenfield-manifest program with args, capturing its output.
 RunResult RunProgram(const TempDir& dir, const std::vector<std::string>& args) {
-    const fs::path outPath = dir.path() / ".stdout", errPath = dir.path() / ".stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(MANIFEST_CLI)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(MANIFEST_CLI, argv.data());
-        _exit(127);
-    }
-    RunResult r;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return r;
+    return wrenfield::test::RunProgram(MANIFEST_CLI, dir.path(), args);
 }
 
 TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
