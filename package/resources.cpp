@@ -65,6 +65,12 @@ static BOOL Seek(HANDLE file, LONG position)
     return SetFilePointer(file, position, NULL, FILE_BEGIN) == (DWORD)position;
 }
 
+// TRUE when file's position is at its end.
+static BOOL AtEnd(HANDLE file)
+{
+    return SetFilePointer(file, 0, NULL, FILE_CURRENT) == GetFileSize(file, NULL);
+}
+
 BOOL RestageResource(HANDLE file, const BYTE* bytes, DWORD count)
 {
     DWORD written = 0;
@@ -178,7 +184,7 @@ BOOL ExpandFile(const char* target, HANDLE source)
         // this file. That it read them to their end proves that it did not
         // expand the last file again from what it had kept.
         complete = ready && Copy(Kept, targetFile, &copied) && copied == promised &&
-                   (!rewound || SetFilePointer(source, 0, NULL, FILE_CURRENT) == GetFileSize(source, NULL));
+                   (!rewound || AtEnd(source));
         if (rewound && !complete) {
             DropExpansion();
             ready = Seek(targetFile, 0) && SetEndOfFile(targetFile);

@@ -30,11 +30,12 @@ BOOL RestageResource(HANDLE file, const BYTE* bytes, DWORD count);
 // dialog there.
 extern void (*BetweenBlocks)();
 
-// Expands the SZDD file open at the start of source into target, a file it creates (it
-// fails where anything stands at that name, and before LoadExpansionLibrary). TRUE only when target is
-// complete: the source is an SZDD file, and target holds exactly the size
-// its header promises. Source stays open; LZ32's reading of it is kept for
-// the next file written into it, until EndExpansion.
+// Expands the SZDD file open at the start of source into target, a file it
+// creates (it fails where anything stands at that name, and before
+// LoadExpansionLibrary). TRUE only when target is complete: the source is an
+// SZDD file, and target holds exactly the size its header promises. Source
+// stays open; LZ32's reading of it is kept for the next file written into
+// it, until EndExpansion.
 BOOL ExpandFile(const char* target, HANDLE source);
 
 // Ends what ExpandFile keeps of its last source: call it before that source

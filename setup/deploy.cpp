@@ -60,9 +60,10 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     ZeroMemory(target, sizeof target);
     ZeroMemory(fresh, sizeof fresh);
 
+    // Made empty: every file, the first too, is written into it below.
     if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) &&
         (StagingFolder[0] != '\0' || CreatePrivateTempFolder(StagingFolder)))
-        Staged = StageResource(bytes, count, StagingFolder);
+        Staged = StageResource(bytes, 0, StagingFolder);
     BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count);
     BOOL replacing = FALSE;
     const char* into = target;

@@ -283,6 +283,12 @@ std::string Packed(const std::vector<uint8_t>& data)
     return std::string(packed.begin(), packed.end());
 }
 
+// A staged file in folder holding packed.
+HANDLE Stage(const std::string& packed, const std::string& folder)
+{
+    return StageResource((const BYTE*)packed.data(), (DWORD)packed.size(), folder.c_str());
+}
+
 TEST(ExpandFile, ExpandsEachFileWrittenIntoTheSameSourceInTurn)
 {
     // Setup writes every file of an install into one staged file, and LZ32's
@@ -309,14 +315,15 @@ TEST(ExpandFile, ExpandsEachFileWrittenIntoTheSameSourceInTurn)
         {"after no SZDD file", Packed(Random(200000)), Random(200000), true},
         {"the first file again", Packed(random), random, true},  // 10
     };
-    HANDLE staged = StageResource((const BYTE*)"", 0, scratch.path().c_str());
+    HANDLE staged = Stage("", scratch.path());
     ASSERT_NE(INVALID_HANDLE_VALUE, staged);
     int row = 0;
     for (const auto& t : turns) {
         row++;
         std::string target = scratch / ("turn" + std::to_string(row) + ".bin");
         ASSERT_TRUE(RestageResource(staged, (const BYTE*)t.resource.data(), (DWORD)t.resource.size()));
-        EXPECT_EQ(t.expands, ExpandFile(target.c_str(), staged) != FALSE) << "row " << row << ": " << t.what;
+        EXPECT_EQ(t.expands, ExpandFile(target.c_str(), staged) != FALSE)
+            << "row " << row << ": " << t.what;
         if (t.expands)
             EXPECT_TRUE(ReadFileText(target) == std::string(t.data.begin(), t.data.end()))
                 << "row " << row << ": " << t.what;
@@ -334,19 +341,18 @@ TEST(ExpandFile, NeverExpandsAClosedSourceForANewOneUnderTheSameHandle)
     ScratchFolder scratch("expand-reused-handle");
     std::vector<uint8_t> first = Random(30000);
     std::vector<uint8_t> second(first.rbegin(), first.rend());
-    std::string packed = Packed(first);
-    HANDLE old = StageResource((const BYTE*)packed.data(), (DWORD)packed.size(), scratch.path().c_str());
+    HANDLE old = Stage(Packed(first), scratch.path());
     ASSERT_NE(INVALID_HANDLE_VALUE, old);
     EXPECT_TRUE(ExpandFile((scratch / "first.bin").c_str(), old));
     CloseHandle(old);
-    packed = Packed(second);
-    HANDLE reopened = StageResource((const BYTE*)packed.data(), (DWORD)packed.size(), scratch.path().c_str());
+    HANDLE reopened = Stage(Packed(second), scratch.path());
     ASSERT_NE(INVALID_HANDLE_VALUE, reopened);
-    EXPECT_EQ(old, reopened) << "the system gave another handle value: the case this test makes is not made";
+    EXPECT_EQ(old, reopened)
+        << "the system gave another handle value: the case this test makes is not made";
     EXPECT_TRUE(ExpandFile((scratch / "second.bin").c_str(), reopened));
     EXPECT_TRUE(ReadFileText(scratch / "second.bin") == std::string(second.begin(), second.end()));
     // The next file of the new source expands too.
-    packed = Packed(first);
+    std::string packed = Packed(first);
     ASSERT_TRUE(RestageResource(reopened, (const BYTE*)packed.data(), (DWORD)packed.size()));
     EXPECT_TRUE(ExpandFile((scratch / "third.bin").c_str(), reopened));
     EXPECT_TRUE(ReadFileText(scratch / "third.bin") == std::string(first.begin(), first.end()));
