@@ -80,7 +80,7 @@ if(NOT EXISTS ${PEHEADERS_TOOL})
 endif()
 
 add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
-    package/registry_guard.cpp package/security.cpp package/startup.cpp)
+    package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp)
 target_include_directories(package_lib PUBLIC package)
 # No lz32: it is loaded at run time from the system folder (package/security.cpp).
 target_link_libraries(package_lib PUBLIC shell32 advapi32)

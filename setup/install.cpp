@@ -253,6 +253,7 @@ int InstallToFolder()
     DeployPayload();
     LogRegistryCleanup();
     RegisterUninstaller();
+    VouchForLog();
     EndStaging();
     if (FailedFileCount > 0)
         return ExitFilesFailed;

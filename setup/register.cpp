@@ -1,6 +1,7 @@
 // The uninstaller, its Add/Remove Programs entry and shortcut.
 #include "setup.h"
 
+#include "log_digest.h"
 #include "paths.h"
 #include "resources.h"
 #include "setup_description.h"
@@ -68,8 +69,7 @@ void RegisterUninstaller()
     JoinPath(uninstallerPath, InstallDir, "Uninst.exe");
     // Quoted: unquoted, a path with blanks starts another program, or none.
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
-    wsprintfA(UninstallKey, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
-              Description.productName);
+    ProductKeyPath(UninstallKey, Description.productName);
     WriteUninstallString("DisplayName", Description.productName);
     WriteUninstallString("UninstallString", command);
     if (Description.unattended) {
@@ -81,4 +81,14 @@ void RegisterUninstaller()
     wsprintfA(title, "Uninstall %s", Description.productName);
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
+}
+
+void VouchForLog()
+{
+    // Last: the digest covers the log as the uninstaller will find it.
+    char digest[DigestTextSize];
+    if (DigestFile(UninstallLogPath, digest))
+        WriteUninstallString(LogDigestValue, digest);
+    else
+        NotRecorded = TRUE;
 }

@@ -106,6 +106,8 @@ void NotifyProgramGroup();
 void WriteUninstallString(const char* valueName, const char* text);
 void WriteUninstallDword(const char* valueName, DWORD number);
 void RegisterUninstaller();
+// Records the finished log's digest in the product's key under HKLM.
+void VouchForLog();
 // The product is started through the desktop's shell where one answers
 // (StartThroughShell), else directly.
 BOOL StartThroughShell(const char* path, const char* parameters);

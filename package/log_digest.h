@@ -1,0 +1,35 @@
+// Whether an uninstall log is the one that setup wrote. The log lies in a
+// folder and can be edited by whoever can write there; its SHA-256 lies in
+// the product's Add/Remove Programs key under HKLM, which only
+// administrators can write. The elevated programs act only on a log whose
+// digest matches.
+#pragma once
+
+#include <windows.h>
+
+// The value of the product's key that holds the digest, as 64 lower-case
+// hexadecimal digits.
+#define LogDigestValue "UninstallLogSHA256"
+
+enum { DigestTextSize = 65 };
+
+// Writes the product's Add/Remove Programs key below HKLM into key (256
+// characters; the product name has at most 123).
+void ProductKeyPath(char* key, const char* productName);
+
+// Reads the text value valueName of the product's key into value (260
+// characters). FALSE, with value empty, when there is none or it is longer.
+BOOL ReadProductValue(const char* productName, const char* valueName, char* value);
+
+// Writes the SHA-256 of bytes as 64 lower-case hexadecimal digits into text
+// (DigestTextSize characters), through the platform's cryptographic
+// provider. FALSE, with text empty, when it cannot be computed.
+BOOL DigestBytes(const BYTE* bytes, DWORD count, char* text);
+
+// The same of the whole file at path, read once through a mapping; FALSE
+// for a missing or empty file.
+BOOL DigestFile(const char* path, char* text);
+
+// TRUE when the file at path has the digest recorded in the key of
+// productName. A missing record, an unreadable file, any other content: FALSE.
+BOOL IsLogVouchedFor(const char* path, const char* productName);
