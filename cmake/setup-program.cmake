@@ -4,9 +4,9 @@
 add_library(setup_lib STATIC ${SETUP_SOURCES})
 target_include_directories(setup_lib PUBLIC setup)
 target_compile_options(setup_lib PRIVATE ${RUNTIME_FLAGS})
-target_link_libraries(setup_lib PUBLIC package_lib comctl32 ole32 oleaut32 uuid shell32 advapi32)
+target_link_libraries(setup_lib PUBLIC package_lib uuid)
 # The entry point and the product-independent resources, likewise.
-add_library(setup_program OBJECT setup/main.cpp ${RUNTIME_ENTRY} resources/setup.rc)
+add_library(setup_program OBJECT setup/main.cpp setup/imports.cpp ${RUNTIME_ENTRY} resources/setup.rc)
 target_include_directories(setup_program PRIVATE setup package resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 
@@ -99,8 +99,8 @@ function(add_setup_program name manifest)
 
     add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${gen}/payload.rc)
     target_include_directories(${name} PRIVATE ${gen})
-    target_link_options(${name} PRIVATE ${RUNTIME_LINK})
     target_link_libraries(${name} PRIVATE ${name}_lib)
+    link_runtime_program(${name})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
     stamp_with_build_epoch(${name})
     finish_program(${name})

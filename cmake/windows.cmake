@@ -35,14 +35,32 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
          -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls
          -malign-data=abi)
 endif()
+# Optimised across files at the link: 1.4 KB less code in the setup program.
+# The libraries keep their ordinary code as well, for the tests that link them.
+list(APPEND RUNTIME_FLAGS -flto -ffat-lto-objects)
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.
-set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections)
+set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections ${RUNTIME_FLAGS})
 set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # Constants and imports in the code's section (cmake/pe-i686.ld).
     list(APPEND RUNTIME_LINK -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld)
 endif()
+
+# The programs import KERNEL32 alone: every other library they load
+# themselves (package/system_imports.h). So they are linked without the
+# system's import libraries, and a call that no list names fails the link;
+# the libraries' other users, the tests, take the import libraries.
+set(SYSTEM_LIBRARIES
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:RUNTIME_PROGRAM>>>:user32;advapi32;shell32;ole32;oleaut32;comctl32>")
+# CMake would add a list of them to every link; gcc adds its own to others.
+set(CMAKE_C_STANDARD_LIBRARIES "")
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+function(link_runtime_program target)
+    set_target_properties(${target} PROPERTIES RUNTIME_PROGRAM ON)
+    target_link_options(${target} PRIVATE ${RUNTIME_LINK} -nodefaultlibs)
+    target_link_libraries(${target} PRIVATE kernel32 gcc)
+endfunction()
 
 # Links a program of ours again when the section layout changes, and then
 # gives a 32-bit one headers of one file sector (tools/peheaders), before
@@ -80,10 +98,11 @@ if(NOT EXISTS ${PEHEADERS_TOOL})
 endif()
 
 add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
-    package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp)
+    package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
+    package/system_imports.cpp package/folder_trust.cpp)
 target_include_directories(package_lib PUBLIC package)
 # No lz32: it is loaded at run time from the system folder (package/security.cpp).
-target_link_libraries(package_lib PUBLIC shell32 advapi32)
+target_link_libraries(package_lib PUBLIC ${SYSTEM_LIBRARIES})
 target_compile_options(package_lib PRIVATE ${RUNTIME_FLAGS})
 
 add_library(uninstall_lib STATIC
@@ -93,7 +112,7 @@ add_library(uninstall_lib STATIC
     uninstall/self_removal.cpp)
 target_include_directories(uninstall_lib PUBLIC uninstall)
 target_compile_options(uninstall_lib PRIVATE ${RUNTIME_FLAGS})
-target_link_libraries(uninstall_lib PUBLIC package_lib shell32 advapi32)
+target_link_libraries(uninstall_lib PUBLIC package_lib)
 
 # The application manifest ships without its comments and indentation: they
 # tell Windows nothing and cost both programs a file sector.
@@ -110,11 +129,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 set_source_files_properties(resources/setup.rc resources/uninstall.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/setup.ico;${COMPACT_MANIFEST_DIR}/compact.manifest")
 
-add_executable(Uninst WIN32 uninstall/main.cpp ${RUNTIME_ENTRY} resources/uninstall.rc)
+add_executable(Uninst WIN32 uninstall/main.cpp uninstall/imports.cpp ${RUNTIME_ENTRY}
+    resources/uninstall.rc)
 target_include_directories(Uninst PRIVATE resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
-target_link_options(Uninst PRIVATE ${RUNTIME_LINK})
 target_link_libraries(Uninst PRIVATE uninstall_lib)
+link_runtime_program(Uninst)
 stamp_with_build_epoch(Uninst)
 finish_program(Uninst)
 
@@ -132,11 +152,12 @@ add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR})
 # The same program linked without the payload's resource script: without the
 # packed files, the packed uninstaller and their resource entries. Its size
 # is what the 20 KiB budget counts (tests/win/budget_test.cpp).
-add_executable(SetupWithoutPayload WIN32 setup/main.cpp ${RUNTIME_ENTRY} resources/setup.rc)
+add_executable(SetupWithoutPayload WIN32 setup/main.cpp setup/imports.cpp ${RUNTIME_ENTRY}
+    resources/setup.rc)
 target_include_directories(SetupWithoutPayload PRIVATE resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(SetupWithoutPayload PRIVATE ${RUNTIME_FLAGS})
-target_link_options(SetupWithoutPayload PRIVATE ${RUNTIME_LINK})
 target_link_libraries(SetupWithoutPayload PRIVATE Setup_lib)
+link_runtime_program(SetupWithoutPayload)
 set_target_properties(SetupWithoutPayload PROPERTIES OUTPUT_NAME Setup-without-payload)
 stamp_with_build_epoch(SetupWithoutPayload)
 finish_program(SetupWithoutPayload)

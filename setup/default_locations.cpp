@@ -11,12 +11,14 @@ char ProgramGroupDir[260];
 char ProgramFilesPath[260];
 char InstallDir[260];
 
-// Puts the current user's Start-menu Programs folder into ProgramGroupDir,
-// or leaves it empty when the shell cannot supply one.
+// Puts the all-users Start-menu Programs folder into ProgramGroupDir, or
+// leaves it empty when the shell cannot supply one. Not the user's own: a
+// folder that the user's registry names is the user's to point anywhere,
+// and setup writes there with administrator rights.
 static void FindProgramsFolder()
 {
     ZeroMemory(ProgramGroupDir, sizeof ProgramGroupDir);
-    if (SHGetFolderPathA(NULL, CSIDL_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, ProgramGroupDir) != S_OK)
+    if (SHGetFolderPathA(NULL, CSIDL_COMMON_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, ProgramGroupDir) != S_OK)
         ProgramGroupDir[0] = '\0';
 }
 

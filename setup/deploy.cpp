@@ -33,6 +33,27 @@ static void FolderOf(const char* path, char* folder)
     lstrcpynA(folder, path, length + 1);
 }
 
+// TRUE when no folder between InstallDir and folder (which ends in a
+// backslash) is a link: a file installed below must not land elsewhere.
+// Folders that do not exist yet are made new.
+static BOOL IsPlainBelowInstallDir(const char* folder)
+{
+    char path[PathSize];
+    ZeroMemory(path, sizeof path);
+    int start = PathLength(InstallDir);
+    for (int i = 0; folder[i] != '\0'; i++) {
+        if (folder[i] == '\\' && i > start) {
+            DWORD attributes = GetFileAttributesA(path);
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return TRUE;
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                return FALSE;
+        }
+        path[i] = folder[i];
+    }
+    return TRUE;
+}
+
 // The install's staging: a private folder in the temporary folder and one
 // file in it, held open without sharing from the first DeployFile to
 // EndStaging and written anew for each file. Per file, a folder and a file
@@ -71,14 +92,16 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         // The target holds a backslash, so its folder is never empty.
         FolderOf(target, fresh);
         // Names that differ only in case name the same folder.
-        if (lstrcmpiA(fresh, MadeFolder) != 0)
-            NewFolder = CreateDirectoryChain(target, &ProtectedFolderAttributes);
-        lstrcpyA(MadeFolder, fresh);
+        if (lstrcmpiA(fresh, MadeFolder) != 0) {
+            ok = IsPlainBelowInstallDir(fresh);
+            NewFolder = ok && CreateDirectoryChain(target, &ProtectedFolderAttributes);
+        }
+        lstrcpyA(MadeFolder, ok ? fresh : "");
         // A file that stands there already is replaced only by a complete
         // one: expanded beside it under a fresh name, and put in its place.
         // Where none stands (nothing does in a folder just made), there is
         // nothing to lose: straight into place.
-        replacing = !NewFolder && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
+        replacing = ok && !NewFolder && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
         if (replacing) {
             // The name is reserved and given up again for ExpandFile to
             // create: one taken meanwhile fails the file, never overwrites.

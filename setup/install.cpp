@@ -1,6 +1,8 @@
 // The install sequence started by OK: check the typed folder, wait while the
 // product runs, then make every change in one fixed order.
 #include "folder_guard.h"
+#include "folder_trust.h"
+#include "log_digest.h"
 #include "paths.h"
 #include "security.h"
 #include "setup.h"
@@ -43,6 +45,25 @@ static void WriteLog(const char* section, const char* key, const char* value)
 // The uninstall command holds InstallDir twice; beyond this it does not fit.
 enum { MaxInstallDirLength = 118 };
 
+// TRUE when only administrators can change InstallDir and the folders
+// above it; else says which one others can change.
+static BOOL IsInstallDirTrusted()
+{
+    char refused[PathSize];
+    char message[512];
+    ZeroMemory(message, sizeof message);
+    if (IsFolderChainAdministratorsOnly(InstallDir, refused))
+        return TRUE;
+    // Both are at most 119 characters here, so the text fits.
+    wsprintfA(message,
+              "Setup cannot install into %s: users other than administrators can change %s, and "
+              "with it what setup would install. Please choose a new directory, or one in "
+              "Program Files.",
+              InstallDir, refused);
+    Ask(message, MB_OK);
+    return FALSE;
+}
+
 BOOL IsInstallDirAccepted()
 {
     int length = PathLength(InstallDir);
@@ -57,7 +78,7 @@ BOOL IsInstallDirAccepted()
     ZeroMemory(message, sizeof message);
     switch (CheckFolder(InstallDir)) {
     case FolderAllowed:
-        return TRUE;
+        return IsInstallDirTrusted();
     case FolderEmpty:
         Ask("Please enter the directory you wish to install this program in.", MB_OK);
         return FALSE;
@@ -109,11 +130,12 @@ BOOL ConfirmForeignFolder()
 {
     if (!HoldsAnything(InstallDir))
         return TRUE;
-    // A folder that an earlier setup of this product made is ours to update.
-    char name[256];
-    ZeroMemory(name, sizeof name);
-    GetPrivateProfileStringA(AppSection, NameKey, "", name, sizeof name, UninstallLogPath);
-    if (lstrcmpiA(name, Description.productName) == 0)
+    // An earlier install of this product is ours to update: the folder that
+    // its entry under HKLM names, with the log that the entry vouches for.
+    // A log found in a folder proves nothing: anyone may have put it there.
+    char location[PathSize];
+    if (ReadProductValue(Description.productName, "InstallLocation", location) &&
+        lstrcmpiA(location, InstallDir) == 0 && IsLogVouchedFor(UninstallLogPath, Description.productName))
         return TRUE;
 
     char message[768];
@@ -154,6 +176,14 @@ void LogRegistryEntry(const char* root, const char* keyPath, const char* valueNa
     }
 }
 
+void LogWaitFor()
+{
+    char mainFilePath[PathSize];
+    ZeroMemory(mainFilePath, sizeof mainFilePath);
+    JoinPath(mainFilePath, InstallDir, Description.files.fileName[Description.mainFileIndex]);
+    WriteLog(UninstallSection, WaitForKey, mainFilePath);
+}
+
 void LogAppName()
 {
     WriteLog(AppSection, NameKey, Description.productName);
@@ -169,24 +199,30 @@ static void CreateFolder(const char* folder, const SECURITY_ATTRIBUTES* attribut
         CreateDirectoryChain(chain, attributes);
 }
 
-void PrepareFolders()
+BOOL PrepareFolders()
 {
-    // Without a Programs folder there is no program group to make or log.
-    if (ProgramGroupDir[0] != '\0')
-        RemoveFolderTree(ProgramGroupDir);
-    // The elevated uninstaller trusts what lies here: only administrators
-    // may change it, even where the folder existed or its parent lets users
-    // write (C:\). The program group is the user's own and stays so.
+    // The folders that setup makes get a list that leaves them to
+    // administrators. Then all of them are checked again: one that another
+    // user made, or swapped for a link, since the first check is refused.
     CreateFolder(InstallDir, &ProtectedFolderAttributes);
+    if (!IsInstallDirTrusted())
+        return FALSE;
     ProtectFolder(InstallDir);
     // A log left by an earlier install may hold rows this one does not write
     // (or rows that someone added): the uninstaller trusts every row.
     DeleteFileA(UninstallLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
+    // The all-users Start menu is the administrators' too; an earlier
+    // group stays, and its shortcuts are saved anew.
+    char refused[PathSize];
     if (ProgramGroupDir[0] != '\0') {
         CreateFolder(ProgramGroupDir, NULL);
-        LogFolder(ProgramGroupDir, "yes");
+        if (IsFolderChainAdministratorsOnly(ProgramGroupDir, refused))
+            LogFolder(ProgramGroupDir, "yes");
+        else
+            ProgramGroupDir[0] = '\0';
     }
+    return TRUE;
 }
 
 // TRUE while the product counts as running: its main file in InstallDir is
@@ -210,9 +246,6 @@ BOOL WaitForRunningCopy()
     while (IsProductRunning(mainFilePath))
         if (Ask(prompt, MB_OKCANCEL) == IDCANCEL)
             return FALSE;
-
-    PrepareFolders();
-    WriteLog(UninstallSection, WaitForKey, mainFilePath);
     return TRUE;
 }
 
@@ -248,6 +281,9 @@ int InstallToFolder()
         return ExitFolderForeign;
     if (!WaitForRunningCopy())
         return ExitProductRunning;
+    if (!PrepareFolders())
+        return ExitFolderRefused;
+    LogWaitFor();
     LogAppName();
     DeleteObsoleteFiles();
     DeployPayload();

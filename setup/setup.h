@@ -27,7 +27,7 @@ enum {
 extern char Caption[256];             // "<product> Setup": title and message box caption
 extern HINSTANCE SetupInstance;
 extern HWND SetupDialog;              // set when created, never cleared
-extern char ProgramGroupDir[260];     // Start-menu Programs folder + product name
+extern char ProgramGroupDir[260];     // all users' Start-menu Programs folder + product name
 extern char ProgramFilesPath[260];
 extern char InstallDir[260];          // the installation folder as typed
 extern char UninstallLogPath[260];
@@ -73,7 +73,10 @@ BOOL IsValidInstallDir();
 BOOL IsInstallDirAccepted();
 BOOL ConfirmForeignFolder();
 BOOL WaitForRunningCopy();
-void PrepareFolders();
+// Makes InstallDir and the program group and begins the log; FALSE, with
+// nothing logged, when InstallDir proves to be no longer the administrators'.
+BOOL PrepareFolders();
+void LogWaitFor();
 void LogFolder(const char* folder, const char* nuke);
 void LogRegistryEntry(const char* root, const char* keyPath, const char* valueName);
 void LogAppName();

@@ -31,13 +31,23 @@ void CreateShortcut(const char* linkPath, const char* target, const char* argume
         link->SetArguments(arguments);
     link->SetDescription(description);
 
+    // Saved under a fresh name that setup has just made, then moved into
+    // place: whatever stands at the link's name, a link to another file
+    // included, is replaced, never written through.
     IPersistFile* file = NULL;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file))) {
-        WCHAR widePath[PathSize];
-        ZeroMemory(widePath, sizeof widePath);
-        MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, PathSize);
-        file->Save(widePath, TRUE);
-        file->Release();
+    char fresh[PathSize];
+    ZeroMemory(fresh, sizeof fresh);
+    if (GetTempFileNameA(ProgramGroupDir, "osf", 0, fresh) != 0) {
+        BOOL saved = FALSE;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file))) {
+            WCHAR widePath[PathSize];
+            ZeroMemory(widePath, sizeof widePath);
+            MultiByteToWideChar(CP_ACP, 0, fresh, -1, widePath, PathSize);
+            saved = SUCCEEDED(file->Save(widePath, TRUE));
+            file->Release();
+        }
+        if (!saved || !MoveFileExA(fresh, linkPath, MOVEFILE_REPLACE_EXISTING))
+            DeleteFileA(fresh);
     }
     link->Release();
 }

@@ -432,6 +432,7 @@ TEST_F(Installation, AReadOnlyMainFileCountsAsRunning)
     const std::string& dir = Folder("C:\\FernReadOnly");
     CreateDirectoryA(dir.c_str(), NULL);
     WriteFileText(Join(dir, "Uninst.ini"), "[App]\r\nName=Fernwickhold\r\n");
+    machine::RecordInstall("Fernwickhold", dir);
     WriteFileText(Join(dir, "Fernwickhold.exe"), "old");
     SetFileAttributesA(Join(dir, "Fernwickhold.exe").c_str(), FILE_ATTRIBUTE_READONLY);
 
@@ -583,9 +584,12 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     WritePrivateProfileStringA("Registry.del", "Value1", "stale", log.c_str());
     WritePrivateProfileStringA("Registry.del", "Key4", "HKLM", log.c_str());
     WritePrivateProfileStringA("Registry.del", "SubKey4", "Software\\Stale", log.c_str());
+    // As an earlier version's setup would have vouched for them.
+    machine::RecordInstall("Fernwickhold", dir);
 
     Install(kFernwickhold, dir);
-    EXPECT_FALSE(Exists(group + "\\extra.txt"));
+    // An earlier group is never removed as a whole: what else lies there stays.
+    EXPECT_TRUE(Exists(group + "\\extra.txt"));
     EXPECT_TRUE(Exists(group + "\\Fernwickhold.lnk"));
     EXPECT_FALSE(Exists(Join(dir, "Register.txt")));
     EXPECT_FALSE(Exists(Join(dir, "Readme.txt")));
@@ -676,6 +680,7 @@ TEST_F(Installation, KeepsTheOldFileWhenItsResourceCannotBeExpanded)
     const std::string& dir = Folder("C:\\Brokenbox");
     CreateDirectoryA(dir.c_str(), NULL);
     WriteFileText(Join(dir, "Uninst.ini"), "[App]\r\nName=Brokenbox\r\n");
+    machine::RecordInstall("Brokenbox", dir);
     // The old main program is a real one, so that a start would show.
     std::string old = Join(dir, "Brokenbox.exe");
     ASSERT_TRUE(CopyFileA(ProductBinary("Fernwickhold.exe").c_str(), old.c_str(), FALSE));

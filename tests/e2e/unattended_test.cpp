@@ -205,6 +205,7 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
     const std::string running = Folder("C:\\TinkerRunning");
     CreateDirectoryA(running.c_str(), NULL);
     WriteFileText(Join(running, "Uninst.ini"), "[App]\r\nName=Tinkerbox\r\n");
+    machine::RecordInstall("Tinkerbox", running);
     WriteFileText(Join(running, "tinker.txt"), "old");
     SetFileAttributesA(Join(running, "tinker.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
@@ -229,7 +230,7 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
         row++;
         EXPECT_EQ(c.code, RunWithoutWindows(SetupCommand(kTinkerbox, c.arguments)))
             << "row " << row << ": " << c.arguments;
-        EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"))
+        EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "DisplayName").present)
             << "row " << row;
     }
     EXPECT_EQ("not ours", fixtures::ReadFileText(Join(foreign, "other.txt")));
@@ -243,6 +244,7 @@ TEST_F(Unattended, AFailedFileIsAnExitCodeAndNothingIsStarted)
     const std::string& dir = Folder("C:\\Brokenbox Quiet");
     CreateDirectoryA(dir.c_str(), NULL);
     WriteFileText(Join(dir, "Uninst.ini"), "[App]\r\nName=Brokenbox\r\n");
+    machine::RecordInstall("Brokenbox", dir);
     // The old main program is a real one, so that a start would show.
     const std::string old = Join(dir, "Brokenbox.exe");
     const std::string sample = fixtures::FromLinuxPath(WRENFIELD_PRODUCT_BINARY_DIR) + "\\Fernwickhold.exe";

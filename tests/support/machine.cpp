@@ -1,6 +1,7 @@
 #include "machine.h"
 
 #include <shlobj.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 
@@ -109,9 +110,45 @@ void DeleteValue(HKEY root, const std::string& key, const std::string& name)
     RegCloseKey(handle);
 }
 
+std::string Sha256(const std::string& path)
+{
+    std::string bytes = fixtures::ReadFileText(path);
+    HCRYPTPROV provider = 0;
+    HCRYPTHASH hash = 0;
+    BYTE digest[32] = {};
+    DWORD length = sizeof digest;
+    bool done = !bytes.empty() && CryptAcquireContextA(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
+                CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) &&
+                CryptHashData(hash, (const BYTE*)bytes.data(), (DWORD)bytes.size(), 0) &&
+                CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
+    if (hash)
+        CryptDestroyHash(hash);
+    if (provider)
+        CryptReleaseContext(provider, 0);
+    std::string text;
+    for (int i = 0; done && i < 32; i++) {
+        text += "0123456789abcdef"[digest[i] >> 4];
+        text += "0123456789abcdef"[digest[i] & 15];
+    }
+    return text;
+}
+
+void RecordInstall(const std::string& product, const std::string& folder)
+{
+    std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+    std::string digest = Sha256(folder + "\\Uninst.ini");
+    HKEY handle;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, &handle, NULL) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExA(handle, "InstallLocation", 0, REG_SZ, (const BYTE*)folder.c_str(), (DWORD)folder.size() + 1);
+    RegSetValueExA(handle, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)digest.c_str(), (DWORD)digest.size() + 1);
+    RegCloseKey(handle);
+}
+
 std::string ProgramsFolder()
 {
-    return SpecialFolder(CSIDL_PROGRAMS);
+    return SpecialFolder(CSIDL_COMMON_PROGRAMS);
 }
 
 std::string SpecialFolder(int csidl)

@@ -36,6 +36,15 @@ bool KeyExists(HKEY root, const std::string& key);
 void DeleteKeyTree(HKEY root, const std::string& key);
 void DeleteValue(HKEY root, const std::string& key, const std::string& name);
 
+// Records folder as the install of product in its Add/Remove Programs entry
+// under HKLM, with the SHA-256 of the log there (folder\Uninst.ini), as
+// setup records the log it writes: what a finished install leaves.
+void RecordInstall(const std::string& product, const std::string& folder);
+// The SHA-256 of a file as 64 lower-case hexadecimal digits; "" when it
+// cannot be read.
+std::string Sha256(const std::string& path);
+
+// The all-users Start-menu Programs folder, where setup makes the group.
 std::string ProgramsFolder();
 // A folder of the shell by its CSIDL number, such as CSIDL_PROFILE.
 std::string SpecialFolder(int csidl);

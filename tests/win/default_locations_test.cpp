@@ -49,7 +49,7 @@ TEST(ProposeDefaultLocations, ProposesTheProductFolderUnderProgramFiles)
 {
     fixtures::SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kVersionKey, "ProgramFilesDir");
     char programs[MAX_PATH] = {};
-    ASSERT_EQ(S_OK, SHGetFolderPathA(NULL, CSIDL_PROGRAMS, NULL, 0, programs));
+    ASSERT_EQ(S_OK, SHGetFolderPathA(NULL, CSIDL_COMMON_PROGRAMS, NULL, 0, programs));
 
     const ProposalCase cases[] = {
         {true, "D:\\Apps", "D:\\Apps\\Fernwickhold"},

@@ -1,8 +1,9 @@
 // The libraries that the programs import, read from their files: Windows
 // resolves these before the first line of the program runs, looking beside
-// the program first for any name that is not one of its KnownDLLs. So every
-// import must be a KnownDLL (always taken from the system folder) or the
-// Common Controls, which the application manifest redirects.
+// the program first for any name that is not one of its KnownDLLs, and for
+// every library that those load in turn (user32 loads uxtheme, ...). So the
+// programs import KERNEL32 alone, load-time or delay-loaded; everything else
+// they load themselves once the search is restricted to the system folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,18 +14,9 @@
 
 namespace {
 
-const char* const kAllowed[] = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
-    "oleaut32.dll", "comdlg32.dll", "shlwapi.dll", "msvcrt.dll",
-    "comctl32.dll",  // Common Controls 6 through the manifest
-};
-
 bool Allowed(const std::string& name)
 {
-    for (const char* allowed : kAllowed)
-        if (_stricmp(allowed, name.c_str()) == 0)
-            return true;
-    return false;
+    return _stricmp("kernel32.dll", name.c_str()) == 0;
 }
 
 // A PE file read whole, and its import directories walked by hand: what the
@@ -140,7 +132,7 @@ private:
     std::string problem_;
 };
 
-TEST(ImportedLibraries, AreKnownDllsOrTheManifestsCommonControls)
+TEST(ImportedLibraries, AreKernel32Alone)
 {
     struct {
         const char* what;
@@ -163,7 +155,7 @@ TEST(ImportedLibraries, AreKnownDllsOrTheManifestsCommonControls)
         EXPECT_FALSE(imports.empty()) << "row " << row << ": " << program.what << " imports nothing";
         for (const std::string& name : imports)
             EXPECT_TRUE(Allowed(name)) << "row " << row << ": " << program.what << " imports " << name
-                                       << ", which Windows would look for beside the program first";
+                                       << ", which Windows would load, with what it loads, before the program's first line";
     }
 }
 

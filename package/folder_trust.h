@@ -1,0 +1,22 @@
+// Which folders only administrators can change. The elevated setup writes
+// the product, its log and its uninstaller only where no other user can
+// change them afterwards, and so where no other user can have prepared
+// anything: decided from the folders' owners and access lists, never from
+// their names.
+#pragma once
+
+#include <windows.h>
+
+// TRUE when descriptor (owner and access list) leaves the folder to
+// administrators: owned by SYSTEM, Administrators or TrustedInstaller (or
+// alsoTrusted, which may be null), and granting nobody else any right to
+// change it: to write, delete, set its access list or owner. A folder above
+// (above TRUE) may let others make new entries, as a drive root does, but
+// not delete or replace those that are there.
+BOOL IsAdministratorsOnly(PSECURITY_DESCRIPTOR descriptor, BOOL above, PSID alsoTrusted);
+
+// Checks folder and every folder above it that exists: each must be a
+// folder, not a link, whose descriptor IsAdministratorsOnly (folder itself
+// as the folder, the others as folders above). FALSE, with the first
+// folder refused in refused (260 characters), when one is not.
+BOOL IsFolderChainAdministratorsOnly(const char* folder, char* refused);

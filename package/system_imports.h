@@ -1,0 +1,48 @@
+// Libraries beyond KERNEL32, loaded by the programs themselves once the DLL
+// search is restricted to the system folder.
+//
+// Whatever a program imports at load time is loaded before its first line,
+// with the search order of the loader: beside the program first (a Downloads
+// folder, the temporary folder) for any name that is not a KnownDLL, and so
+// for every library that those pull in (uxtheme, version, ...). So the
+// programs import KERNEL32 alone, and every other function is found at run
+// time. Each program lists its functions (setup/imports.cpp,
+// uninstall/imports.cpp) with SYSTEM_IMPORTS: it defines the pointers
+// through which the compiler calls a function declared for import
+// (__imp_<name>), so the code calls them as always, and a function missing
+// from the list fails the link rather than adding a library to the imports.
+#pragma once
+
+#include <windows.h>
+
+// The names, library by library: "\0" <library> "\0" then its functions,
+// each "\0"-terminated; an empty library name ends them.
+extern const char SystemImportNames[];
+// One pointer per function, in the order of the names.
+extern void* SystemImportSlots[] asm("SystemImportSlots");
+
+// Loads each library from the system folder and fills its pointers. FALSE
+// when a library or a function is missing: nothing may be called then.
+BOOL LoadSystemImports();
+
+// For the lists: LIBRARY(name) begins a library, FUNCTION(name, stack) names
+// a function with the bytes its arguments take on the 32-bit stack ("@8"; ""
+// for a function with variable arguments), which the 32-bit symbol carries.
+#if defined(__i386__)
+#define IMPORT_SYMBOL(name, stack) "__imp__" #name stack
+#define IMPORT_SLOT_SIZE "4"
+#else
+#define IMPORT_SYMBOL(name, stack) "__imp_" #name
+#define IMPORT_SLOT_SIZE "8"
+#endif
+#define IMPORT_LIBRARY_NAME(name) "\0" #name ".dll\0"
+#define IMPORT_FUNCTION_NAME(name, stack) #name "\0"
+#define IMPORT_LIBRARY_SLOT(name)
+#define IMPORT_FUNCTION_SLOT(name, stack) \
+    ".globl \"" IMPORT_SYMBOL(name, stack) "\"\n\"" IMPORT_SYMBOL(name, stack) "\": .space " IMPORT_SLOT_SIZE "\n"
+
+// Defines SystemImportNames and SystemImportSlots from LIST(LIBRARY, FUNCTION).
+#define SYSTEM_IMPORTS(LIST)                                                            \
+    extern const char SystemImportNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME) "\0"; \
+    asm(".bss\n.balign " IMPORT_SLOT_SIZE "\n.globl SystemImportSlots\n"            \
+        "SystemImportSlots:\n" LIST(IMPORT_LIBRARY_SLOT, IMPORT_FUNCTION_SLOT) ".text\n");
