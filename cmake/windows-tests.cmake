@@ -58,6 +58,7 @@ add_executable(win_tests
     tests/win/setup_arguments_test.cpp
     tests/win/package_resources_test.cpp
     tests/win/security_test.cpp
+    tests/win/folder_trust_test.cpp
     tests/win/deploy_test.cpp
     tests/win/shipped_setup_test.cpp
     tests/win/startup_test.cpp

@@ -76,6 +76,9 @@ BOOL ProtectFolder(const char* folder)
     SECURITY_INFORMATION list = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
     BOOL set = SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT, list, NULL, NULL,
                                      (PACL)&Protected.acl, NULL) == ERROR_SUCCESS;
+    // Then the folder's own list once more, exactly: Wine merges the
+    // parent's entries into the one above but keeps this one (as its mode).
+    set = SetFileSecurityA(folder, DACL_SECURITY_INFORMATION, (PSECURITY_DESCRIPTOR)&Protected) && set;
     SetNamedSecurityInfoA((char*)folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
                           (PSID)&Protected.administrators.sid, NULL, NULL, NULL);
     return set;

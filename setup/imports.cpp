@@ -21,7 +21,7 @@
     FUNCTION(RegCreateKeyExA, "@36") FUNCTION(RegOpenKeyExA, "@20")                           \
     FUNCTION(RegQueryValueExA, "@24") FUNCTION(RegSetValueExA, "@24")                         \
     FUNCTION(SetNamedSecurityInfoA, "@28") FUNCTION(EqualSid, "@8") FUNCTION(GetAce, "@12")   \
-    FUNCTION(GetFileSecurityA, "@20") FUNCTION(GetSecurityDescriptorDacl, "@16")              \
+    FUNCTION(GetFileSecurityA, "@20") FUNCTION(SetFileSecurityA, "@12") FUNCTION(GetSecurityDescriptorDacl, "@16")              \
     FUNCTION(GetSecurityDescriptorOwner, "@12") FUNCTION(GetTokenInformation, "@20")          \
     FUNCTION(OpenProcessToken, "@12")                                                         \
     LIBRARY(shell32)                                                                          \

@@ -9,6 +9,7 @@
     FUNCTION(OpenProcessToken, "@12") FUNCTION(RegCloseKey, "@4") FUNCTION(RegDeleteKeyA, "@8") \
     FUNCTION(RegDeleteValueA, "@8") FUNCTION(RegEnumKeyExA, "@32") FUNCTION(RegOpenKeyExA, "@20") \
     FUNCTION(RegQueryInfoKeyA, "@48") FUNCTION(SetNamedSecurityInfoA, "@28")                  \
+    FUNCTION(SetFileSecurityA, "@12")                  \
     LIBRARY(shell32)                                                                          \
     FUNCTION(SHGetFolderPathA, "@20") FUNCTION(ShellExecuteExA, "@4")
 

@@ -9,11 +9,11 @@
 // "native,builtin" give the programs Windows' order for the planted names, and
 // a first test shows that a library of each name planted beside a program is
 // then really loaded. Names that Wine's own libraries import at load time
-// (version, ucrtbase, win32u, kernelbase, sechost, imm32, ...) are left out:
-// they would show Wine's loader, not ours. So is uxtheme: Wine's user32 loads
-// it while the process starts, before the program's first line, and Wine's
-// comctl32 loads it later through a delay-load that ignores the program's
-// DLL directories. Windows' user32 does neither. And one name is Wine's own:
+// (ucrtbase, win32u, kernelbase, sechost, imm32, ...) are left out: they
+// would show Wine's loader, not ours. uxtheme and version are in: Wine's
+// user32 loads them, and a program that imported user32 at load time loaded
+// them from beside itself before its first line. The programs import KERNEL32
+// alone and load user32 only once the search is restricted. And one name is Wine's own:
 // "null", which Wine's user32 looks for by name beside the program once the
 // first window opens (the tests' prefix names the null display driver). It
 // stands for the libraries that Windows' own libraries load by name while
@@ -37,6 +37,7 @@ const char* const kPlanted[] = {
     "userenv", "ntmarta", "msi", "wininet", "cryptsp",    // 10
     "wtsapi32", "secur32", "netapi32", "winmm", "mpr",    // 15
     "apphelp", "sspicli", "linkinfo", "riched20", "null",  // 20
+    "uxtheme", "version",
 };
 
 const char kCaption[] = "Fernwickhold Setup";

@@ -192,10 +192,13 @@ TEST(ProtectFolder, GivesAnExistingFolderTheListAndAdministratorsAsOwner)
 {
     ScratchFolder scratch("protect");
     WriteFileText(scratch / "Uninst.ini", "[App]\r\n");
+    ASSERT_NE(std::string::npos, ListOf(scratch.path()).find(kEveryoneReads)) << "a folder made without a list";
     EXPECT_TRUE(ProtectFolder(scratch.path().c_str()));
-    // Wine accepts the list and the owner but shows neither (nor a change of
-    // the mode bits): only Windows can show what the folder holds now.
-    if (!OnWine()) {
+    // Wine shows the list as the mode bits it makes of it: no rights for
+    // others, read back as no entry for Everyone. It shows no owner.
+    if (OnWine()) {
+        EXPECT_EQ(std::string::npos, ListOf(scratch.path()).find(kEveryoneReads)) << ListOf(scratch.path());
+    } else {
         EXPECT_EQ(std::string("O:BA") + kProtectedList, SddlOf(scratch.path()));
         EXPECT_EQ("D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)", ListOf(scratch / "Uninst.ini"))
             << "what the folder holds keeps the list it had";
