@@ -507,7 +507,7 @@ TEST_F(AttackedUninstallation, PhaseTwoStartedElsewhereRemovesNothing)
     int row = 0;
     for (const auto& r : rows) {
         row++;
-        for (bool quiet : {false, true}) {
+        for (bool quiet : {true, false}) {
             SCOPED_TRACE("row " + std::to_string(row) + ": " + r.program + " /x:" + r.log +
                          (quiet ? ", /S" : ", interactive"));
             driver::Process phaseTwo = driver::Start(r.program, (quiet ? "/S /x:" : "/x:") + r.log);
@@ -586,6 +586,7 @@ TEST_F(AttackedUninstallation, APrivateFolderSwappedBeforeEitherPhaseActsIsCaugh
         if (atTheQuestion) {
             swap();
             driver::Command(box, IDYES);
+            ASSERT_TRUE(driver::WaitGone(box));
         } else {
             // Phase 2 waits while phase 1's program counts as in use: here it
             // stays read-only until the swap is done.
