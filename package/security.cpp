@@ -4,7 +4,6 @@
 
 #include <aclapi.h>
 #include <stddef.h>
-#include <ntsecapi.h>
 
 #include "log_digest.h"
 #include "paths.h"
@@ -112,13 +111,16 @@ BOOL GetWindowsTempFolder(char* folder)
     return JoinPath(folder, folder, "Temp");
 }
 
+// RtlGenRandom, the generator behind CryptGenRandom, exported by advapi32
+// under this name; called without a provider to acquire.
+extern "C" DECLSPEC_IMPORT BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
 BOOL MakeRandomName(char* name)
 {
-    // The platform's generator (RtlGenRandom, the one behind CryptGenRandom);
-    // the bytes written as hexadecimal through their digest.
+    // The bytes written as hexadecimal through their digest.
     BYTE bytes[RandomNameLength / 2];
     char digest[DigestTextSize];
-    BOOL made = RtlGenRandom(bytes, sizeof bytes) && DigestBytes(bytes, sizeof bytes, digest);
+    BOOL made = SystemFunction036(bytes, sizeof bytes) && DigestBytes(bytes, sizeof bytes, digest);
     lstrcpynA(name, digest, made ? RandomNameLength + 1 : 1);
     return made;
 }

@@ -206,29 +206,6 @@ std::vector<std::string> PrivateFolders()
     return folders;
 }
 
-std::string Sha256(const std::string& bytes)
-{
-    std::string text;
-    HCRYPTPROV provider = 0;
-    HCRYPTHASH hash = 0;
-    BYTE digest[32] = {};
-    DWORD length = sizeof digest;
-    if (CryptAcquireContextA(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
-        CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) &&
-        CryptHashData(hash, (const BYTE*)bytes.data(), (DWORD)bytes.size(), 0) &&
-        CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0)) {
-        for (BYTE b : digest) {
-            text += "0123456789abcdef"[b >> 4];
-            text += "0123456789abcdef"[b & 15];
-        }
-    }
-    if (hash)
-        CryptDestroyHash(hash);
-    if (provider)
-        CryptReleaseContext(provider, 0);
-    return text;
-}
-
 std::string ProductKey(const std::string& product)
 {
     return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
@@ -236,7 +213,7 @@ std::string ProductKey(const std::string& product)
 
 void VouchForLog(const std::string& product, const std::string& logPath)
 {
-    std::string digest = Sha256(fixtures::ReadFileText(logPath));
+    std::string digest = Sha256(logPath);
     HKEY key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, ProductKey(product).c_str(), 0, NULL, 0, KEY_SET_VALUE,
                         NULL, &key, NULL) != ERROR_SUCCESS)

@@ -62,8 +62,6 @@ std::string WindowsTempFolder();
 // backslash, sorted.
 std::vector<std::string> PrivateFolders();
 
-// The SHA-256 of bytes as 64 lower-case hexadecimal digits.
-std::string Sha256(const std::string& bytes);
 // Vouches for a log written or edited by hand, as setup vouches for its own:
 // records the log's SHA-256 as "UninstallLogSHA256" in the product's
 // Add/Remove Programs key under HKLM, made where missing. Through this

@@ -181,7 +181,7 @@ TEST(IsActiveLogVouchedFor, OnlyTheLogWhoseDigestIsRecorded)
             machine::VouchForLog(kVouchedProduct, log);
         if (c.recorded == "-")
             machine::DeleteValue(HKEY_LOCAL_MACHINE, key, "UninstallLogSHA256");
-        std::string digest = machine::Sha256(content);
+        std::string digest = machine::Sha256(log);
         if (c.recorded == "upper" || c.recorded == "short") {
             if (c.recorded == "upper")
                 CharUpperA(&digest[0]);
