@@ -30,8 +30,8 @@ enum {
     ExitUninstalled = 0,
     ExitProductRunning = 5,
     ExitLogUnreadable = 9,
-    ExitNotStarted = 10,    // phase 2 could not be copied or started
-    ExitLogNotVouched = 11,  // the log has not the digest that setup recorded
+    ExitNotStarted = 10,            // phase 2 could not be set up or started
+    ExitLogNotVouched = 11,         // the log has not the digest that setup recorded
     ExitNotFromPrivateFolder = 12,  // phase 2 not started as phase 1 starts it
 };
 
