@@ -419,17 +419,20 @@ TEST_F(AttackedUninstallation, ALogThatDoesNotMatchItsRecordRemovesNothing)
     const std::string digest =
         machine::ReadValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256").data;
     ASSERT_EQ(65u, digest.size()) << "setup recorded no digest";
-    const struct {
-        const char* what;
-        const char* section;  // null: the log unchanged
+    struct Line {
+        const char* section;
         const char* key;
         std::string value;
+    };
+    const struct {
+        const char* what;
+        std::vector<Line> added;  // to the log as setup wrote it
         bool recorded;
     } rows[] = {
-        {"a folder added", "Folders.del", "Path3", kCanaryFolder, true},
-        {"a service's key added", "Registry.del", "Key4", "HKLM", true},
-        {"a file to wait for added", "Nuke", "WaitFor", kCanaryFile, true},
-        {"no digest recorded", nullptr, nullptr, "", false},
+        {"a folder added", {{"Folders.del", "Path3", kCanaryFolder}, {"Folders.del", "Nuke3", "yes"}}, true},
+        {"a service's key added", {{"Registry.del", "Key4", "HKLM"}, {"Registry.del", "SubKey4", kCanaryService}}, true},
+        {"a file to wait for added", {{"Nuke", "WaitFor", kCanaryFile}}, true},
+        {"no digest recorded", {}, false},
     };
     int row = 0;
     for (const auto& r : rows) {
@@ -438,12 +441,8 @@ TEST_F(AttackedUninstallation, ALogThatDoesNotMatchItsRecordRemovesNothing)
             SCOPED_TRACE(std::string("row ") + std::to_string(row) + ": " + r.what +
                          (quiet ? ", /S" : ", interactive"));
             fixtures::WriteFileText(log_, original);
-            if (r.section)
-                WritePrivateProfileStringA(r.section, r.key, r.value.c_str(), log_.c_str());
-            if (r.section && r.key == std::string("Path3"))
-                WritePrivateProfileStringA(r.section, "Nuke3", "yes", log_.c_str());
-            if (r.section && r.key == std::string("Key4"))
-                WritePrivateProfileStringA(r.section, "SubKey4", kCanaryService, log_.c_str());
+            for (const Line& line : r.added)
+                WritePrivateProfileStringA(line.section, line.key, line.value.c_str(), log_.c_str());
             if (!r.recorded)
                 machine::DeleteValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256");
             driver::Process uninstaller = driver::Start(uninstaller_, (quiet ? "/S " : "") + log_);
