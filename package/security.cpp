@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <stddef.h>
 
+#include "log_digest.h"
 #include "paths.h"
 
 // Well-known SIDs of one or two sub-authorities below NT AUTHORITY, laid out
@@ -98,6 +99,73 @@ BOOL CreatePrivateTempFolder(char* folder)
     }
     folder[0] = '\0';
     return FALSE;
+}
+
+BOOL GetWindowsTempFolder(char* folder)
+{
+    ZeroMemory(folder, PathSize);
+    // The system's Windows folder: on a terminal server GetWindowsDirectory
+    // may name a private one of the user's.
+    UINT length = GetSystemWindowsDirectoryA(folder, PathSize);
+    if (length == 0 || length >= PathSize) {
+        folder[0] = '\0';
+        return FALSE;
+    }
+    return JoinPath(folder, folder, "Temp");
+}
+
+// RtlGenRandom, the generator behind CryptGenRandom, exported by advapi32
+// under this name; called without a provider to acquire.
+extern "C" DECLSPEC_IMPORT BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
+BOOL MakeRandomName(char* name)
+{
+    // The bytes written as hexadecimal through their digest.
+    BYTE bytes[RandomNameLength / 2];
+    char digest[DigestTextSize];
+    BOOL made = SystemFunction036(bytes, sizeof bytes) && DigestBytes(bytes, sizeof bytes, digest);
+    lstrcpynA(name, digest, made ? RandomNameLength + 1 : 1);
+    return made;
+}
+
+BOOL CreateProtectedTempFolder(const char* name, char* folder)
+{
+    // CreateDirectory fails on any name that exists: never a folder that
+    // another program made first, with a list of its choosing.
+    if (GetWindowsTempFolder(folder) && JoinPath(folder, folder, name) &&
+        CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes))
+        return TRUE;
+    folder[0] = '\0';
+    return FALSE;
+}
+
+static BOOL IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+BOOL InProtectedTempFolder(const char* path, char* folder)
+{
+    char temp[PathSize];
+    ZeroMemory(folder, PathSize);
+    int length = PathLength(path);
+    if (!GetWindowsTempFolder(temp) || length >= PathSize)
+        return FALSE;
+    while (length > 0 && path[--length] != '\\')
+        ;
+    // "<temp>\<random name>\<file>"
+    int start = lstrlenA(temp);
+    if (length != start + 1 + RandomNameLength || path[start] != '\\')
+        return FALSE;
+    lstrcpynA(folder, path, length + 1);
+    folder[start] = '\0';
+    BOOL inside = lstrcmpiA(folder, temp) == 0;
+    folder[start] = '\\';
+    for (int i = start + 1; i < length; i++)
+        inside &= IsHexDigit(path[i]);
+    if (!inside)
+        folder[0] = '\0';
+    return inside;
 }
 
 HMODULE LoadSystemLibrary(const char* name)

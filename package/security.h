@@ -22,6 +22,33 @@ BOOL ProtectFolder(const char* folder);
 // name that someone else took first is never used.
 BOOL CreatePrivateTempFolder(char* folder);
 
+// The uninstaller's second phase runs elevated from a folder of its own in
+// the Windows folder's temporary folder, never the user's: there an ordinary
+// user may make folders but cannot rename, replace or write into another's.
+
+// Writes the Windows folder's "Temp" (no trailing backslash) into folder
+// (260 characters). FALSE, with folder empty, when it does not fit.
+BOOL GetWindowsTempFolder(char* folder);
+
+enum { RandomNameLength = 32 };
+
+// Writes RandomNameLength hexadecimal digits from the platform's random
+// generator into name (RandomNameLength + 1 characters): a name nobody can
+// guess. FALSE, with name empty, when there is no generator.
+BOOL MakeRandomName(char* name);
+
+// Makes the folder name in the Windows temporary folder, new, with the
+// protected access list, and writes its path to folder (260 characters).
+// FALSE, with folder empty, when it was not made, and so when the name
+// exists already: a folder that someone else made first is never used.
+BOOL CreateProtectedTempFolder(const char* name, char* folder);
+
+// Writes the folder of path to folder (260 characters) when path names an
+// entry directly in a folder that CreateProtectedTempFolder could have made
+// from MakeRandomName; FALSE, with folder empty, otherwise. Meant for a
+// program's own path: the name after the folder is not checked.
+BOOL InProtectedTempFolder(const char* path, char* folder);
+
 // Loads the library name (a bare file name) from the system folder only,
 // never from the program's folder or the current one; null when it is not
 // there.

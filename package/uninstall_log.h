@@ -4,13 +4,11 @@
 
 #define LogFileName "Uninst.ini"
 
-// Sections, in the order a fresh log holds them ("Nuke" only in the
-// uninstaller's temporary copy).
+// Sections, in the order a fresh log holds them.
 #define FoldersSection "Folders.del"
 #define UninstallSection "Uninstall"
 #define AppSection "App"
 #define RegistrySection "Registry.del"
-#define NukeSection "Nuke"
 
 // Keys; the numbered ones take the entry number with "%d", from 1.
 #define PathKey "Path%d"

@@ -56,9 +56,8 @@ static BOOL IsInstallDirTrusted()
         return TRUE;
     // Both are at most 119 characters here, so the text fits.
     wsprintfA(message,
-              "Setup cannot install into %s: users other than administrators can change %s, and "
-              "with it what setup would install. Please choose a new directory, or one in "
-              "Program Files.",
+              "Setup cannot install into %s: users other than administrators can change %s. "
+              "Please choose a new directory, or one in Program Files.",
               InstallDir, refused);
     Ask(message, MB_OK);
     return FALSE;
@@ -212,15 +211,11 @@ BOOL PrepareFolders()
     // (or rows that someone added): the uninstaller trusts every row.
     DeleteFileA(UninstallLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
-    // The all-users Start menu is the administrators' too; an earlier
-    // group stays, and its shortcuts are saved anew.
-    char refused[PathSize];
+    // The all-users Start menu is the administrators' too. An earlier group
+    // stays: its shortcuts are saved anew.
     if (ProgramGroupDir[0] != '\0') {
         CreateFolder(ProgramGroupDir, NULL);
-        if (IsFolderChainAdministratorsOnly(ProgramGroupDir, refused))
-            LogFolder(ProgramGroupDir, "yes");
-        else
-            ProgramGroupDir[0] = '\0';
+        LogFolder(ProgramGroupDir, "yes");
     }
     return TRUE;
 }

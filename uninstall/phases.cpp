@@ -1,5 +1,6 @@
 // Uninstaller entry and its two phases.
 #include "folder_guard.h"
+#include "log_digest.h"
 #include "paths.h"
 #include "security.h"
 #include "uninstall.h"
@@ -10,8 +11,8 @@
 char ActiveLogPath[260];
 char AppName[256];
 char Caption[256];
+char PrivateFolder[260];
 char TempExePath[260];
-char TempLogPath[260];
 BOOL Quiet;
 
 // Phase 1 normally ends at once; a file that stays in use (read-only, no
@@ -86,44 +87,55 @@ BOOL WaitForProductClosed()
     return TRUE;
 }
 
-void CopyToTempFile(const char* folder, const char* source, char* target, const char* extension)
+// The reason a log is refused, in the interactive form.
+#define NotVouchedMessage \
+    "The uninstall log does not match the record that setup left. Nothing was removed."
+
+BOOL IsActiveLogVouchedFor()
 {
-    if (GetTempFileNameA(folder, "osf", 0, target) == 0) {
-        target[0] = '\0';
-        return;
-    }
-    // The name ends in ".tmp": the extension takes its place.
-    DeleteFileA(target);
-    CopyMemory(target + lstrlenA(target) - 3, extension, 3);
-    CopyFileA(source, target, FALSE);
+    if (IsLogVouchedFor(ActiveLogPath, AppName))
+        return TRUE;
+    if (!Quiet)
+        MessageBoxA(NULL, NotVouchedMessage, Caption, MB_OK | MB_ICONSTOP);
+    return FALSE;
 }
 
-void RelocateToTemp()
+int RelocateToTemp()
 {
+    char name[RandomNameLength + 1];
     char modulePath[PathSize];
-    char folder[PathSize];
+    char log[PathSize];
+    ZeroMemory(name, sizeof name);
     ZeroMemory(modulePath, sizeof modulePath);
-    ZeroMemory(folder, sizeof folder);
-    // Phase 2 runs elevated from this folder and reads the log in it for up
-    // to a minute: a folder that other users' programs cannot write to.
-    if (!CreatePrivateTempFolder(folder))
-        return;
+    // Both phases read the log by path again and again, and phase 2 runs
+    // elevated from this folder: one that no other user's program can
+    // change, under a name that nobody can guess.
+    if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, PrivateFolder))
+        return ExitNotStarted;
+    // The log is read once, to copy it; from here on only the copy, which
+    // is what gets checked.
+    if (!JoinPath(log, PrivateFolder, LogFileName) || !CopyFileA(ActiveLogPath, log, TRUE))
+        return ExitLogUnreadable;
+    lstrcpyA(ActiveLogPath, log);
     GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-    CopyToTempFile(folder, modulePath, TempExePath, "exe");
-    CopyToTempFile(folder, ActiveLogPath, TempLogPath, "ini");
-    if (TempLogPath[0] != '\0')
-        WritePrivateProfileStringA(NukeSection, WaitForKey, modulePath, TempLogPath);
+    if (!JoinPath(TempExePath, PrivateFolder, "Uninst.exe") ||
+        !CopyFileA(modulePath, TempExePath, TRUE))
+        return ExitNotStarted;
+    return ExitUninstalled;
+}
+
+void DiscardTempCopies()
+{
+    // Nothing where no folder was made (PrivateFolder empty).
+    RemoveFolderTree(PrivateFolder);
 }
 
 int RelaunchFromTemp()
 {
     DWORD code = Quiet ? ExitNotStarted : 1;
-    // Without both copies there is nothing sound to start.
-    if (TempExePath[0] == '\0' || TempLogPath[0] == '\0')
-        return code;
     char parameters[272];
     ZeroMemory(parameters, sizeof parameters);
-    wsprintfA(parameters, Quiet ? "/S /x:%s" : "/x:%s", TempLogPath);
+    wsprintfA(parameters, "/S /x:%s" + (Quiet ? 0 : 3), ActiveLogPath);
     SHELLEXECUTEINFOA start;
     ZeroMemory(&start, sizeof start);
     start.cbSize = sizeof start;
@@ -131,8 +143,10 @@ int RelaunchFromTemp()
     start.lpFile = TempExePath;
     start.lpParameters = parameters;
     start.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&start) || start.hProcess == NULL)
+    if (!ShellExecuteExA(&start) || start.hProcess == NULL) {
+        DiscardTempCopies();
         return code;
+    }
     // A deployment tool sees the end of the uninstall, not of this phase.
     if (Quiet)
         while (GetExitCodeProcess(start.hProcess, &code) && code == STILL_ACTIVE)
@@ -141,32 +155,62 @@ int RelaunchFromTemp()
     return code;
 }
 
+BOOL RunsFromPrivateFolder()
+{
+    char modulePath[PathSize];
+    char log[PathSize];
+    ZeroMemory(modulePath, sizeof modulePath);
+    GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
+    // The log by the name that phase 1 gave its copy, in no other spelling.
+    return InProtectedTempFolder(modulePath, log) && JoinPath(log, log, LogFileName) &&
+           lstrcmpiA(log, ActiveLogPath) == 0;
+}
+
+// Phase 1's program: Uninst.exe in the install folder that setup recorded
+// under HKLM, never a path read from a file.
+static BOOL PhaseOneProgram(char* path)
+{
+    char folder[PathSize];
+    ZeroMemory(path, PathSize);
+    return ReadProductValue(AppName, "InstallLocation", folder) && JoinPath(path, folder, "Uninst.exe");
+}
+
 void WaitForPhaseOneExit()
 {
     char waitPath[PathSize];
-    ZeroMemory(waitPath, sizeof waitPath);
-    GetPrivateProfileStringA(NukeSection, WaitForKey, "", waitPath, sizeof waitPath, ActiveLogPath);
-    // Phase 1 waits for this one, from a file that cannot go while it runs:
-    // the file goes at restart, then its folder (the platform removes only
-    // an empty folder), where the guard allows it.
-    if (Quiet) {
-        if (!Exists(waitPath))
-            return;
-        MoveFileAtRestart(waitPath, NULL);
-        int length = PathLength(waitPath);
-        while (length > 0 && waitPath[--length] != '\\')
-            ;
-        waitPath[length] = '\0';
-        if (CheckFolder(waitPath) == FolderAllowed)
-            MoveFileExA(waitPath, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
-        return;
-    }
+    PhaseOneProgram(waitPath);
     DWORD start = GetTickCount();
     while (Exists(waitPath) && IsFileInUse(waitPath)) {
         if (GetTickCount() - start >= WaitForPhaseOneLimit)
             return;
         Sleep(WaitForPhaseOnePause);
     }
+}
+
+void RemovePhaseOneAtRestart()
+{
+    // With /S phase 1 waits for this phase, from a file that cannot go while
+    // it runs (and so does a phase 1 that outlasted the wait): the file goes
+    // at restart, then its folder (the platform removes only an empty
+    // folder), where the guard allows it.
+    char path[PathSize];
+    if (!PhaseOneProgram(path) || !Exists(path))
+        return;
+    MoveFileAtRestart(path, NULL);
+    int length = PathLength(path);
+    while (length > 0 && path[--length] != '\\')
+        ;
+    path[length] = '\0';
+    if (CheckFolder(path) == FolderAllowed)
+        MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+void RemoveProductKey()
+{
+    char key[256];
+    ZeroMemory(key, sizeof key);
+    ProductKeyPath(key, AppName);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
 }
 
 void OfferRestart()
@@ -191,28 +235,58 @@ void OfferRestart()
     ExitWindowsEx(EWX_REBOOT, 0);
 }
 
+// Ends either phase before it changed anything; phase 1's copies go.
+static int StopEarly(int code)
+{
+    DiscardTempCopies();
+    return Quiet ? code : 0;
+}
+
 int RunPhaseOne()
 {
+    int code = RelocateToTemp();
+    if (code != ExitUninstalled)
+        return StopEarly(code);
     if (!LoadAppName())
-        return Quiet ? ExitLogUnreadable : 0;
+        return StopEarly(ExitLogUnreadable);
+    // The product name comes from the log still unchecked: its key, which
+    // only administrators write, then decides.
+    if (!IsActiveLogVouchedFor())
+        return StopEarly(ExitLogNotVouched);
     if (!WaitForProductClosed())
-        return Quiet ? ExitProductRunning : 0;
+        return StopEarly(ExitProductRunning);
     char text[256];
     ZeroMemory(text, sizeof text);
     wsprintfA(text, "Are you sure you want to uninstall %s?", AppName);
-    if (!Quiet && MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
+    if (!Quiet && MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES) {
+        StopEarly(ExitUninstalled);
         return 1;
+    }
+    // Again, last before acting: the question may have stood open for long.
+    if (!IsActiveLogVouchedFor())
+        return StopEarly(ExitLogNotVouched);
     RegistryCleanup();
-    RelocateToTemp();
     return RelaunchFromTemp();
 }
 
 int RunPhaseTwo()
 {
+    // Anyone may start this program with "/x:" and a log of their choosing:
+    // it acts only as the copy that phase 1 made, beside the copied log.
+    if (!RunsFromPrivateFolder())
+        return StopEarly(ExitNotFromPrivateFolder);
     if (!LoadAppName())
-        return Quiet ? ExitLogUnreadable : 0;
-    WaitForPhaseOneExit();
+        return StopEarly(ExitLogUnreadable);
+    if (!Quiet)
+        WaitForPhaseOneExit();
+    // Checked again, last before acting: what phase 1 checked is not
+    // necessarily what lies here now.
+    if (!IsActiveLogVouchedFor())
+        return StopEarly(ExitLogNotVouched);
     FolderCleanup();
+    RemovePhaseOneAtRestart();
+    // The record of the log goes last, after everything that it vouched for.
+    RemoveProductKey();
     RemoveSelf();
     OfferRestart();
     return !Quiet;

@@ -1,4 +1,5 @@
 // Registry cleanup: the keys and values that the log's "Registry.del" names.
+#include "log_digest.h"
 #include "registry_guard.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
@@ -83,6 +84,9 @@ void RegistryCleanup()
     char mnemonic[256];
     char subKey[256];
     char valueName[256];
+    char productKey[256];
+    ZeroMemory(productKey, sizeof productKey);
+    ProductKeyPath(productKey, AppName);
     int n = 1;
     for (ReadEntry(RootKey, n, mnemonic); mnemonic[0] != '\0'; ReadEntry(RootKey, ++n, mnemonic)) {
         HKEY root = NULL;
@@ -93,6 +97,10 @@ void RegistryCleanup()
         if (ReadEntry(SubKeyKey, n, subKey) >= 255 || subKey[0] == '\0')
             continue;
         if (ReadEntry(ValueKey, n, valueName) >= 255)
+            continue;
+        // The product's own entry holds the digest that phase 2 checks the
+        // log against: phase 2 removes it, last.
+        if (root == HKEY_LOCAL_MACHINE && lstrcmpiA(subKey, productKey) == 0)
             continue;
         // A value goes alone; a key shared with Windows or other programs
         // never goes with all it holds, whatever the log says.

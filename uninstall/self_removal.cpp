@@ -2,6 +2,7 @@
 // or, where it refuses, through the [Rename] section of WinInit.Ini; and of
 // the copy's folder, through the platform.
 #include "paths.h"
+#include "security.h"
 #include "uninstall.h"
 
 static const char RenameHeader[] = "[Rename]\r\n";
@@ -112,12 +113,8 @@ void RemoveSelf()
     DeleteFileA(ActiveLogPath);
     // Then the folder of the copy, removed after it (the platform removes
     // only an empty folder; WinInit.Ini removes no folders at all); only a
-    // folder that phase 1 made, named "osf....tmp": a copy started anywhere
-    // else, such as the temporary folder itself, leaves its folder alone.
-    int length = PathLength(modulePath);
-    while (length > 0 && modulePath[--length] != '\\')
-        ;
-    modulePath[length] = '\0';
-    if (length > 4 && lstrcmpiA(modulePath + length - 4, ".tmp") == 0)
-        MoveFileExA(modulePath, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // folder that phase 1 made.
+    char folder[PathSize];
+    if (InProtectedTempFolder(modulePath, folder))
+        MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

@@ -1,10 +1,14 @@
 // The uninstaller: process-wide state and its operations.
 //
 // One uninstallation runs as two processes of this program. Phase 1, started
-// with the log path, confirms, removes the registry entries, copies itself
-// and the log into a new folder of its own in the temporary folder and
-// starts the copy with "/x:" and the copied log's path. Phase 2 waits for
-// phase 1 to end, removes the folders, deletes the copied log, schedules its
+// with the log path, copies itself and the log into a new protected folder
+// of its own in the Windows folder's temporary folder and from then on reads
+// only the copied log; it acts only when the copy has the digest that setup
+// recorded under HKLM. It confirms, removes the registry entries but the
+// product's own Add/Remove Programs key, and starts the copy with "/x:" and
+// the copied log's path. Phase 2 runs only from such a folder, beside its
+// log; it waits for phase 1 to end, checks the log again, removes the
+// folders and then the product's key, deletes the copied log, schedules its
 // own deletion and then its folder's at restart, and offers the restart.
 //
 // "/S <log path>" asks nothing: phase 1 passes "/S /x:..." on, waits for
@@ -16,8 +20,8 @@
 extern char ActiveLogPath[260];
 extern char AppName[256];
 extern char Caption[256];
+extern char PrivateFolder[260];
 extern char TempExePath[260];
-extern char TempLogPath[260];
 extern BOOL Quiet;
 
 // Exit codes of "/S" (README, "Exit codes and unattended installs"); the
@@ -26,7 +30,9 @@ enum {
     ExitUninstalled = 0,
     ExitProductRunning = 5,
     ExitLogUnreadable = 9,
-    ExitNotStarted = 10,    // phase 2 could not be copied or started
+    ExitNotStarted = 10,            // phase 2 could not be set up or started
+    ExitLogNotVouched = 11,         // the log has not the digest that setup recorded
+    ExitNotFromPrivateFolder = 12,  // phase 2 not started as phase 1 starts it
 };
 
 // Entry: chooses the phase from the argument text; returns the exit code.
@@ -38,16 +44,29 @@ int RunPhaseOne();
 int RunPhaseTwo();
 
 BOOL LoadAppName();
+// TRUE when the log at ActiveLogPath has the digest recorded in the key of
+// AppName; otherwise the interactive form says so.
+BOOL IsActiveLogVouchedFor();
 BOOL WaitForProductClosed();
-void RelocateToTemp();
-// Copies source into folder under a fresh "osf" name with the extension;
-// target (260 characters) is empty when no name was found.
-void CopyToTempFile(const char* folder, const char* source, char* target, const char* extension);
+// Makes PrivateFolder and copies the log and this program (TempExePath)
+// into it; ActiveLogPath becomes the copied log. An exit
+// code: ExitUninstalled when both copies were made.
+int RelocateToTemp();
+// Removes the copies and PrivateFolder, where phase 1 ends early.
+void DiscardTempCopies();
 // Starts phase 2; the exit code of phase 1.
 int RelaunchFromTemp();
-// Gives up after WaitForPhaseOneLimit milliseconds. With /S phase 1 waits
-// for phase 2: its file is only scheduled for deletion at restart.
+// TRUE when this program runs from a folder that RelocateToTemp could have
+// made and ActiveLogPath names the log copied into it.
+BOOL RunsFromPrivateFolder();
+// Waits until phase 1's program, the product's recorded Uninst.exe, is no
+// longer in use; gives up after WaitForPhaseOneLimit milliseconds.
 void WaitForPhaseOneExit();
+// Schedules phase 1's program and then its folder for deletion at restart
+// where the program is still there: with /S phase 1 waits for phase 2.
+void RemovePhaseOneAtRestart();
+// Removes the product's Add/Remove Programs key, which holds the log's digest.
+void RemoveProductKey();
 void OfferRestart();
 
 // Registry cleanup.

@@ -1,8 +1,9 @@
 // Libraries planted where the programs run from: beside Setup.exe in a
-// Downloads folder, and in the temporary folder where the uninstaller's
-// second phase runs. Whatever the programs load, directly or through the
-// system's own libraries, must come from the system folder: a planted library
-// would run elevated before or inside the install.
+// Downloads folder, and in the user's temporary folder, where the
+// uninstaller's second phase once ran (it now runs from a new folder in the
+// Windows folder's, which the test checks). Whatever the programs load,
+// directly or through the system's own libraries, must come from the system
+// folder: a planted library would run elevated before or inside the install.
 //
 // Wine differs from Windows here: it prefers its own built-in library for a
 // name it implements, wherever a file of that name lies. Overrides
@@ -20,6 +21,7 @@
 // the program runs, and shows the programs' DLL directories at work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,7 +213,7 @@ TEST_F(Planting, NoPlantedLibraryRunsDuringInstallOrUninstall)
     machine::CloseWindows("Fernwickhold", "Fernwickhold");
     ASSERT_TRUE(Exists(folder_ + "\\Uninst.ini")) << "nothing installed into \"" << folder_ << "\"";
 
-    // Removed as a user would, the second phase running from the temporary folder.
+    // Removed as a user would.
     driver::Process phaseOne = driver::Start(folder_ + "\\Uninst.exe", folder_ + "\\Uninst.ini");
     HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
     ASSERT_NE(nullptr, box) << "no confirmation from the uninstaller";
@@ -220,6 +222,18 @@ TEST_F(Planting, NoPlantedLibraryRunsDuringInstallOrUninstall)
     box = driver::WaitForMessageBox(kCaption);
     ASSERT_NE(nullptr, box) << "no restart question from the second phase";
     driver::Process phaseTwo = driver::OwnerOf(box);
+    // Not from the temporary folder, where libraries were planted, nor from
+    // any folder of the user's: from a new one in the Windows folder's.
+    char image[MAX_PATH] = {};
+    DWORD size = sizeof image;
+    QueryFullProcessImageNameA(phaseTwo.handle, 0, image, &size);
+    const std::string ranFrom = machine::Parent(image);
+    const std::vector<std::string> privateFolders = machine::PrivateFolders();
+    EXPECT_TRUE(std::any_of(privateFolders.begin(), privateFolders.end(),
+                            [&](const std::string& folder) { return lstrcmpiA(folder.c_str(), ranFrom.c_str()) == 0; }))
+        << "phase 2 ran from " << image;
+    EXPECT_NE(0, _strnicmp(machine::TempFolder().c_str(), image, machine::TempFolder().size()))
+        << "phase 2 ran from " << image;
     driver::Command(box, IDNO);
     EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
     EXPECT_FALSE(Exists(folder_)) << "the uninstall did not complete";

@@ -97,7 +97,10 @@ TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140C
         char image[MAX_PATH] = {};
         DWORD size = sizeof image;
         QueryFullProcessImageNameA(phaseTwo.handle, 0, image, &size);
-        EXPECT_EQ(0, _strnicmp(longTemp.c_str(), image, longTemp.size()))
+        // Phase 2 runs from a folder of its own in the Windows folder's
+        // temporary folder, whatever the user's is.
+        EXPECT_EQ(0, _strnicmp(machine::WindowsTempFolder().c_str(), image,
+                               machine::WindowsTempFolder().size()))
             << "phase 2 runs from " << image;
         driver::Command(box, IDNO);
         EXPECT_EQ(1u, driver::WaitExit(phaseTwo));

@@ -31,6 +31,8 @@ enum : DWORD {
     kSetupOpen = 8,
     kLogUnreadable = 9,
     kNotStarted = 10,
+    kLogNotVouched = 11,
+    kNotFromPrivateFolder = 12,
 };
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -336,17 +338,39 @@ TEST_F(Unattended, TheUninstallerAnswersWithCodes)
     EXPECT_TRUE(Exists(Join(dir, "Uninst.ini")));
     SetFileAttributesA(mainFile.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    // No temporary folder for the second phase: the registry entries are
-    // gone already (the first phase removes them), the files stay.
-    {
-        fixtures::SavedVariable tmp("TMP", "C:\\wrf-no-such-temp");
-        fixtures::SavedVariable temp("TEMP", "C:\\wrf-no-such-temp");
-        EXPECT_EQ(kNotStarted, RunWithoutWindows(quiet));
-    }
-    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    // A log that is not the one setup recorded, and the second phase started
+    // directly: nothing is removed.
+    const std::string log = Join(dir, "Uninst.ini");
+    const std::string original = fixtures::ReadFileText(log);
+    WritePrivateProfileStringA("Folders.del", "Path3", "C:\\TinkerElsewhere", log.c_str());
+    EXPECT_EQ(kLogNotVouched, RunWithoutWindows(quiet));
+    WriteFileText(log, original);
+    EXPECT_EQ(kNotFromPrivateFolder, RunWithoutWindows(uninstaller + " /S /x:" + log));
+    EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
     EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
 
-    // Run again, it removes the rest.
+    // No folder for the second phase (a file stands where the Windows
+    // folder's temporary folder should be): nothing is removed either.
+    {
+        // By the name as it stands on disk, so that it comes back as it was.
+        std::string folder = machine::WindowsTempFolder();
+        folder.pop_back();
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA(folder.c_str(), &entry);
+        ASSERT_NE(INVALID_HANDLE_VALUE, search);
+        FindClose(search);
+        folder = machine::Parent(folder) + "\\" + entry.cFileName;
+        const std::string away = folder + "-wrf-away";
+        ASSERT_TRUE(MoveFileA(folder.c_str(), away.c_str()));
+        WriteFileText(folder, "not a folder");
+        EXPECT_EQ(kNotStarted, RunWithoutWindows(quiet));
+        DeleteFileA(folder.c_str());
+        ASSERT_TRUE(MoveFileA(away.c_str(), folder.c_str())) << "the prefix lost " << folder;
+    }
+    EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+
+    // Run once more, it removes everything.
     EXPECT_EQ(kDone, RunWithoutWindows(quiet));
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
     EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));

@@ -13,6 +13,7 @@
 
 #include <sddl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 using fixtures::Exists;
 
@@ -44,15 +45,22 @@ std::vector<std::string> Find(const std::string& folder, const char* pattern)
     return names;
 }
 
-// The copies of the uninstaller, each in an "osf" folder of the temporary folder.
-std::vector<std::string> TempCopies(const char* pattern)
+// The copies of the uninstaller or its log, each in a private folder of the
+// Windows folder's temporary folder.
+std::vector<std::string> TempCopies(const char* name)
 {
     std::vector<std::string> names;
-    for (const std::string& folder : Find(machine::TempFolder(), "osf*"))
-        for (const std::string& name : Find(folder + "\\", pattern))
-            names.push_back(name);
+    for (const std::string& folder : machine::PrivateFolders())
+        for (const std::string& found : Find(folder + "\\", name))
+            names.push_back(found);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string Lower(std::string text)
+{
+    CharLowerBuffA(&text[0], (DWORD)text.size());
+    return text;
 }
 
 std::vector<std::string> Added(const std::vector<std::string>& before,
@@ -137,12 +145,13 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         {"the uninstall shortcut", "\"" + uninstaller_ + "\" " + log_},
         {"the Add/Remove Programs command", arp.data.c_str()},
     };
+    std::vector<std::string> made;  // the copies of phase 2
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         if (!Exists(log_))
             Install();
-        std::vector<std::string> exesBefore = TempCopies("osf*.exe");
-        std::vector<std::string> logsBefore = TempCopies("osf*.ini");
+        std::vector<std::string> exesBefore = TempCopies("Uninst.exe");
+        std::vector<std::string> logsBefore = TempCopies("Uninst.ini");
 
         driver::Process phaseOne = driver::StartCommandLine(way.commandLine);
         ASSERT_NE(nullptr, phaseOne.handle);
@@ -166,18 +175,20 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         EXPECT_FALSE(machine::ReadValue(HKEY_CURRENT_USER, kRunKey, "Fernwickhold").present);
         EXPECT_TRUE(machine::ReadValue(HKEY_CURRENT_USER, kRunKey, "WrenfieldOther").present);
         EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
-        EXPECT_TRUE(Added(logsBefore, TempCopies("osf*.ini")).empty()) << "the copied log stays";
+        EXPECT_TRUE(Added(logsBefore, TempCopies("Uninst.ini")).empty()) << "the copied log stays";
 
         // The copied uninstaller waits for deletion at restart, and its
         // folder after it.
-        std::vector<std::string> copies = Added(exesBefore, TempCopies("osf*.exe"));
+        std::vector<std::string> copies = Added(exesBefore, TempCopies("Uninst.exe"));
         ASSERT_EQ(1u, copies.size());
-        machine::RegistryValue renames =
-            machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations");
+        made.push_back(copies[0]);
+        std::string renames =
+            Lower(machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data);
         std::string folder = copies[0].substr(0, copies[0].rfind('\\'));
         // REG_MULTI_SZ pairs: "\\??\\" and the path, then an empty target.
-        size_t copyAt = renames.data.find(copies[0] + '\0');
-        size_t folderAt = renames.data.find(folder + '\0');
+        // The program names itself as Wine spells the Windows folder's "temp".
+        size_t copyAt = renames.find(Lower(copies[0]) + '\0');
+        size_t folderAt = renames.find(Lower(folder) + '\0');
         EXPECT_NE(std::string::npos, copyAt) << copies[0] << " is not registered";
         EXPECT_NE(std::string::npos, folderAt) << folder << " is not registered";
         EXPECT_LT(copyAt, folderAt) << "the folder must go after the program in it";
@@ -187,11 +198,10 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
     DeleteFileA(decoy.c_str());
 
     // A restart of the prefix carries out the pending deletions.
-    std::vector<std::string> copies = TempCopies("osf*.exe");
     driver::Process reboot = driver::StartCommandLine("wineboot.exe -r");
     ASSERT_NE(nullptr, reboot.handle);
     driver::WaitExit(reboot, 120000);
-    for (const std::string& copy : copies) {
+    for (const std::string& copy : made) {
         EXPECT_FALSE(Exists(copy)) << copy << " survived the restart";
         EXPECT_FALSE(Exists(copy.substr(0, copy.rfind('\\')))) << copy << ": its folder survived";
     }
@@ -274,6 +284,8 @@ TEST_F(Uninstallation, AHandEditedLogNeverReachesSharedKeysOrFolders)
     WritePrivateProfileStringA("Folders.del", "Nuke3", "no", log_.c_str());
     WritePrivateProfileStringA("Folders.del", "Path4", programData.c_str(), log_.c_str());
     WritePrivateProfileStringA("Folders.del", "Nuke4", "no", log_.c_str());
+    // As though setup had written it: the guards stand behind the digest.
+    machine::VouchForLog("Fernwickhold", log_);
 
     driver::Process phaseOne = driver::Start(uninstaller_, log_);
     HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
@@ -331,20 +343,21 @@ TEST_F(Uninstallation, WaitsForTheRunningProductAndCancelChangesNothing)
 
 TEST_F(Uninstallation, NoToTheConfirmationChangesNothing)
 {
-    std::vector<std::string> exesBefore = TempCopies("osf*.exe");
-    std::vector<std::string> foldersBefore = Find(machine::TempFolder(), "osf*");
+    std::vector<std::string> exesBefore = TempCopies("Uninst.exe");
+    std::vector<std::string> foldersBefore = machine::PrivateFolders();
     driver::Process uninstaller = driver::Start(uninstaller_, log_);
     HWND box = driver::WaitForMessageBox(kCaption, uninstaller.id);
     ASSERT_NE(nullptr, box);
     driver::Command(box, IDNO);
     EXPECT_EQ(1u, driver::WaitExit(uninstaller));
     ExpectNothingRemoved();
-    EXPECT_EQ(exesBefore, TempCopies("osf*.exe"));
-    EXPECT_EQ(foldersBefore, Find(machine::TempFolder(), "osf*"));
+    EXPECT_EQ(exesBefore, TempCopies("Uninst.exe"));
+    EXPECT_EQ(foldersBefore, machine::PrivateFolders()) << "phase 1 left its copies";
 }
 
 TEST_F(Uninstallation, EndsSilentlyWithoutALogItCanRead)
 {
+    std::vector<std::string> foldersBefore = machine::PrivateFolders();
     const std::string arguments[] = {"", "\"" + log_ + "\"", "/X:" + log_};
     for (const std::string& args : arguments) {
         driver::Process uninstaller = driver::Start(uninstaller_, args);
@@ -352,6 +365,253 @@ TEST_F(Uninstallation, EndsSilentlyWithoutALogItCanRead)
         EXPECT_TRUE(driver::FindWindows("#32770", kCaption).empty()) << "arguments: " << args;
     }
     ExpectNothingRemoved();
+    EXPECT_EQ(foldersBefore, machine::PrivateFolders()) << "phase 1 left its copies";
+}
+
+const char kNotVouched[] = "The uninstall log does not match the record that setup left. Nothing was removed.";
+
+// A canary folder that the guard would let go, and a service's own key.
+const char kCanaryFolder[] = "C:\\wrf-canary-folder";
+const char kCanaryService[] = "SYSTEM\\CurrentControlSet\\Services\\WrenfieldCanary";
+const char kCanaryFile[] = "C:\\windows\\wrf-canary.exe";
+
+class AttackedUninstallation : public Uninstallation {
+protected:
+    void SetUp() override
+    {
+        Uninstallation::SetUp();
+        CreateDirectoryA(kCanaryFolder, NULL);
+        fixtures::WriteFileText(std::string(kCanaryFolder) + "\\canary.txt", "c");
+        HKEY key;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCanaryService, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL);
+        RegSetValueExA(key, "Start", 0, REG_SZ, (const BYTE*)"3", 2);
+        RegCloseKey(key);
+        fixtures::WriteFileText(kCanaryFile, "c");
+    }
+    void TearDown() override
+    {
+        fixtures::RemoveTree(kCanaryFolder);
+        machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, kCanaryService);
+        DeleteFileA(kCanaryFile);
+        for (const std::string& folder : Added(privateBefore_, machine::PrivateFolders()))
+            fixtures::RemoveTree(folder);
+        Uninstallation::TearDown();
+    }
+    void ExpectCanaries()
+    {
+        EXPECT_TRUE(Exists(std::string(kCanaryFolder) + "\\canary.txt"));
+        EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, kCanaryService));
+        std::string renames =
+            machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
+        EXPECT_EQ(std::string::npos, renames.find(kCanaryFile)) << "scheduled for deletion";
+    }
+    std::vector<std::string> privateBefore_ = machine::PrivateFolders();
+};
+
+// Each row changes the installed log as an ordinary user could (the install
+// folder may lie where users write); the uninstaller, in both forms, must
+// then remove nothing at all.
+TEST_F(AttackedUninstallation, ALogThatDoesNotMatchItsRecordRemovesNothing)
+{
+    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey,
+                                         "PendingFileRenameOperations");
+    const std::string original = fixtures::ReadFileText(log_);
+    const std::string digest =
+        machine::ReadValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256").data;
+    ASSERT_EQ(65u, digest.size()) << "setup recorded no digest";
+    struct Line {
+        const char* section;
+        const char* key;
+        std::string value;
+    };
+    const struct {
+        const char* what;
+        std::vector<Line> added;  // to the log as setup wrote it
+        bool recorded;
+    } rows[] = {
+        {"a folder added", {{"Folders.del", "Path3", kCanaryFolder}, {"Folders.del", "Nuke3", "yes"}}, true},
+        {"a service's key added", {{"Registry.del", "Key4", "HKLM"}, {"Registry.del", "SubKey4", kCanaryService}}, true},
+        {"a file to wait for added", {{"Nuke", "WaitFor", kCanaryFile}}, true},
+        {"no digest recorded", {}, false},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        row++;
+        for (bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string("row ") + std::to_string(row) + ": " + r.what +
+                         (quiet ? ", /S" : ", interactive"));
+            fixtures::WriteFileText(log_, original);
+            for (const Line& line : r.added)
+                WritePrivateProfileStringA(line.section, line.key, line.value.c_str(), log_.c_str());
+            if (!r.recorded)
+                machine::DeleteValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256");
+            driver::Process uninstaller = driver::Start(uninstaller_, (quiet ? "/S " : "") + log_);
+            if (quiet) {
+                EXPECT_EQ(11u, driver::WaitExit(uninstaller));
+            } else {
+                HWND box = driver::WaitForMessageBox(kCaption, uninstaller.id);
+                ASSERT_NE(nullptr, box) << "no message";
+                EXPECT_EQ(kNotVouched, driver::MessageBoxText(box));
+                driver::Command(box, IDOK);
+                EXPECT_EQ(0u, driver::WaitExit(uninstaller));
+            }
+            driver::Kill(uninstaller);
+            EXPECT_TRUE(driver::FindWindows("#32770", kCaption).empty()) << "a phase 2 or a question";
+            ExpectNothingRemoved();
+            ExpectCanaries();
+            EXPECT_EQ(privateBefore_, machine::PrivateFolders()) << "phase 1 left its copies";
+            if (!r.recorded) {
+                HKEY key;
+                RegOpenKeyExA(HKEY_LOCAL_MACHINE, kArpKey, 0, KEY_SET_VALUE, &key);
+                RegSetValueExA(key, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)digest.data(), 65);
+                RegCloseKey(key);
+            }
+        }
+    }
+    // The log as setup left it: everything goes, as always.
+    fixtures::WriteFileText(log_, original);
+    driver::Process uninstaller = driver::Start(uninstaller_, "/S " + log_);
+    EXPECT_EQ(0u, driver::WaitExit(uninstaller, 60000));
+    EXPECT_FALSE(Exists(dir_ + "\\Fernwickhold.exe"));
+    EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\Fernwickhold"));
+    EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Fernwickhold"));
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+    ExpectCanaries();
+}
+
+// Phase 2 started by hand, as an attacker would have it started, on the
+// installed log (vouched for) or beside a copy of the program: it runs only
+// as phase 1 starts it, from a folder of phase 1's making beside its log.
+TEST_F(AttackedUninstallation, PhaseTwoStartedElsewhereRemovesNothing)
+{
+    // A folder of the private folders' shape, made by someone else, and the
+    // user's temporary folder, where phase 2 used to run.
+    const std::string lookalike = machine::WindowsTempFolder() + "0123456789abcdef0123456789abcdef";
+    const std::string userTemp = machine::TempFolder() + "wrf-phase-two";
+    for (const std::string& folder : {lookalike, userTemp}) {
+        CreateDirectoryA(folder.c_str(), NULL);
+        ASSERT_TRUE(CopyFileA(uninstaller_.c_str(), (folder + "\\Uninst.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(log_.c_str(), (folder + "\\Uninst.ini").c_str(), FALSE));
+    }
+    const struct {
+        std::string program;
+        std::string log;
+    } rows[] = {
+        {uninstaller_, log_},
+        {lookalike + "\\Uninst.exe", log_},
+        {uninstaller_, lookalike + "\\Uninst.ini"},
+        {lookalike + "\\Uninst.exe", lookalike + "\\.\\Uninst.ini"},
+        {userTemp + "\\Uninst.exe", userTemp + "\\Uninst.ini"},  // 5
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        row++;
+        for (bool quiet : {true, false}) {
+            SCOPED_TRACE("row " + std::to_string(row) + ": " + r.program + " /x:" + r.log +
+                         (quiet ? ", /S" : ", interactive"));
+            driver::Process phaseTwo = driver::Start(r.program, (quiet ? "/S /x:" : "/x:") + r.log);
+            EXPECT_EQ(quiet ? 12u : 0u, driver::WaitExit(phaseTwo));
+            driver::Kill(phaseTwo);
+            EXPECT_TRUE(driver::FindWindows("#32770", kCaption).empty()) << "a question";
+            ExpectNothingRemoved();
+            ExpectCanaries();
+        }
+    }
+    fixtures::RemoveTree(lookalike);
+    fixtures::RemoveTree(userTemp);
+}
+
+// The process whose program lies at path, waited for.
+driver::Process FindProcessOf(const std::string& path)
+{
+    driver::Process found;
+    DWORD start = GetTickCount();
+    while (found.handle == NULL && GetTickCount() - start < driver::kWait) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry;
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more && found.handle == NULL;
+             more = Process32Next(snapshot, &entry)) {
+            HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
+            char image[MAX_PATH] = {};
+            DWORD size = sizeof image;
+            if (process && QueryFullProcessImageNameA(process, 0, image, &size) &&
+                lstrcmpiA(image, path.c_str()) == 0) {
+                found.handle = process;
+                found.id = entry.th32ProcessID;
+            } else if (process) {
+                CloseHandle(process);
+            }
+        }
+        CloseHandle(snapshot);
+        if (found.handle == NULL)
+            Sleep(50);
+    }
+    return found;
+}
+
+// Windows' access lists keep an ordinary user from renaming phase 1's folder
+// and putting one of their own in its place; Wine has none, so the swap
+// happens here: while phase 1 asks its question, and while phase 2 waits
+// for phase 1 to end. The replacement holds the program and a log that
+// names one more folder. Each phase checks the log again before it acts.
+TEST_F(AttackedUninstallation, APrivateFolderSwappedBeforeEitherPhaseActsIsCaught)
+{
+    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey,
+                                         "PendingFileRenameOperations");
+    const std::string replacement = machine::WindowsTempFolder() + "wrf-swap-replacement";
+    const std::string moved = machine::WindowsTempFolder() + "wrf-swapped-away";
+    for (bool atTheQuestion : {true, false}) {
+        SCOPED_TRACE(atTheQuestion ? "swapped at phase 1's question" : "swapped while phase 2 waits");
+        std::vector<std::string> before = machine::PrivateFolders();
+        driver::Process phaseOne = driver::Start(uninstaller_, log_);
+        HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
+        ASSERT_NE(nullptr, box) << "no confirmation";
+        // The copies are made before the question.
+        std::vector<std::string> made = Added(before, machine::PrivateFolders());
+        ASSERT_EQ(1u, made.size());
+        const std::string folder = made[0];
+        CreateDirectoryA(replacement.c_str(), NULL);
+        ASSERT_TRUE(CopyFileA((folder + "\\Uninst.exe").c_str(), (replacement + "\\Uninst.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((folder + "\\Uninst.ini").c_str(), (replacement + "\\Uninst.ini").c_str(), FALSE));
+        WritePrivateProfileStringA("Folders.del", "Path3", kCanaryFolder, (replacement + "\\Uninst.ini").c_str());
+        WritePrivateProfileStringA("Folders.del", "Nuke3", "yes", (replacement + "\\Uninst.ini").c_str());
+        auto swap = [&] {
+            EXPECT_TRUE(MoveFileA(folder.c_str(), moved.c_str()));
+            EXPECT_TRUE(MoveFileA(replacement.c_str(), folder.c_str()));
+        };
+
+        driver::Process refusing = phaseOne;
+        if (atTheQuestion) {
+            swap();
+            driver::Command(box, IDYES);
+            ASSERT_TRUE(driver::WaitGone(box));
+        } else {
+            // Phase 2 waits while phase 1's program counts as in use: here it
+            // stays read-only until the swap is done.
+            SetFileAttributesA(uninstaller_.c_str(), FILE_ATTRIBUTE_READONLY);
+            driver::Command(box, IDYES);
+            EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+            refusing = FindProcessOf(folder + "\\Uninst.exe");
+            ASSERT_NE(nullptr, refusing.handle) << "phase 2 did not start";
+            swap();
+            SetFileAttributesA(uninstaller_.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        box = driver::WaitForMessageBox(kCaption, refusing.id);
+        ASSERT_NE(nullptr, box) << "no refusal";
+        EXPECT_EQ(kNotVouched, driver::MessageBoxText(box));
+        driver::Command(box, IDOK);
+        EXPECT_EQ(0u, driver::WaitExit(refusing));
+        driver::Kill(refusing);
+        if (atTheQuestion)
+            ExpectNothingRemoved();
+        EXPECT_TRUE(Exists(dir_ + "\\Fernwickhold.exe"));
+        EXPECT_TRUE(Exists(machine::ProgramsFolder() + "\\Fernwickhold\\Fernwickhold.lnk"));
+        EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey)) << "the record went";
+        ExpectCanaries();
+        fixtures::RemoveTree(moved);
+        fixtures::RemoveTree(folder);
+    }
 }
 
 }  // namespace

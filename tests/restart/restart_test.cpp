@@ -20,14 +20,18 @@ TEST(Restart, YesRestartsTheMachineAfterTheCleanup)
     CreateDirectoryA(folder.c_str(), NULL);
     fixtures::WriteFileText(folder + "\\data.txt", "d");
 
-    // What phase 1 would leave in the temporary folder: the copy of the
-    // uninstaller and the copy of the log.
-    std::string temp = machine::TempFolder();
-    std::string copy = temp + "osfrestart.exe";
-    std::string log = temp + "osfrestart.ini";
+    // What phase 1 would leave: the copies of the uninstaller and the log in
+    // a new folder of the Windows folder's temporary folder, and the log
+    // vouched for under HKLM, as setup vouches for it.
+    const std::string privateFolder = machine::WindowsTempFolder() + "0123456789abcdef0123456789abcdef";
+    fixtures::RemoveTree(privateFolder);
+    ASSERT_TRUE(CreateDirectoryA(privateFolder.c_str(), NULL));
+    std::string copy = privateFolder + "\\Uninst.exe";
+    std::string log = privateFolder + "\\Uninst.ini";
     ASSERT_TRUE(CopyFileA(fixtures::FromLinuxPath(WRENFIELD_UNINST).c_str(), copy.c_str(), FALSE));
     fixtures::WriteFileText(log, "[Folders.del]\r\nPath1=" + folder + "\r\nNuke1=yes\r\n"
                                  "[App]\r\nName=Restartbox\r\n");
+    machine::VouchForLog("Restartbox", log);
 
     // A program with a window, which the restart must end.
     driver::Process bystander = driver::Start(
@@ -49,9 +53,10 @@ TEST(Restart, YesRestartsTheMachineAfterTheCleanup)
     while (fixtures::Exists(copy) && GetTickCount() - start < driver::kWait)
         Sleep(100);
     EXPECT_FALSE(fixtures::Exists(copy)) << "the copy was not deleted at the restart";
-    // Started from the temporary folder itself, not from a folder of its own
-    // that phase 1 made: that folder must stay, even where it was left empty.
-    EXPECT_TRUE(fixtures::IsFolder(temp)) << "the temporary folder went with the copy";
+    // Then its folder, and the record of the log went before the question.
+    EXPECT_FALSE(fixtures::Exists(privateFolder)) << "the copy's folder was not removed at the restart";
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, machine::ProductKey("Restartbox")));
+    machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, machine::ProductKey("Restartbox"));
 }
 
 }  // namespace

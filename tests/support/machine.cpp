@@ -180,6 +180,49 @@ std::vector<std::string> StagingFiles()
     return names;
 }
 
+std::string WindowsTempFolder()
+{
+    char folder[MAX_PATH] = {};
+    GetSystemWindowsDirectoryA(folder, sizeof folder);
+    return std::string(folder) + "\\Temp\\";
+}
+
+std::vector<std::string> PrivateFolders()
+{
+    std::vector<std::string> folders;
+    const std::string temp = WindowsTempFolder();
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((temp + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return folders;
+    do {
+        std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() == 32 &&
+            name.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+            folders.push_back(temp + name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+std::string ProductKey(const std::string& product)
+{
+    return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+}
+
+void VouchForLog(const std::string& product, const std::string& logPath)
+{
+    std::string digest = Sha256(logPath);
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, ProductKey(product).c_str(), 0, NULL, 0, KEY_SET_VALUE,
+                        NULL, &key, NULL) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)digest.c_str(),
+                   (DWORD)digest.size() + 1);
+    RegCloseKey(key);
+}
+
 void CloseWindows(const char* className, const char* title)
 {
     for (HWND window : driver::FindWindows(className, title)) {

@@ -55,6 +55,21 @@ std::string Parent(std::string path);
 std::string Environment(const char* name, const char* fallback);
 // Names of the "osf" staging files in the temporary folder.
 std::vector<std::string> StagingFiles();
+// The Windows folder's own temporary folder, with a trailing backslash.
+std::string WindowsTempFolder();
+// The folders in it with a name of 32 hexadecimal digits, the shape of the
+// uninstaller's private folders, as full paths without a trailing
+// backslash, sorted.
+std::vector<std::string> PrivateFolders();
+
+// Vouches for a log written or edited by hand, as setup vouches for its own:
+// records the log's SHA-256 as "UninstallLogSHA256" in the product's
+// Add/Remove Programs key under HKLM, made where missing. Through this
+// program's view of the registry, which is the programs' own (the tests
+// have the bitness of the programs they run).
+void VouchForLog(const std::string& product, const std::string& logPath);
+// The product's Add/Remove Programs key, below HKLM.
+std::string ProductKey(const std::string& product);
 
 // Closes every top-level window of the class and title (posts WM_CLOSE) and
 // waits until none is left.

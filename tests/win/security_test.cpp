@@ -231,6 +231,104 @@ TEST(CreatePrivateTempFolder, MakesAFreshProtectedOsfFolderInTheTemporaryFolder)
     RemoveDirectoryA(second);
 }
 
+std::string WindowsTemp()
+{
+    char folder[MAX_PATH] = {};
+    GetSystemWindowsDirectoryA(folder, sizeof folder);
+    return std::string(folder) + "\\Temp";
+}
+
+TEST(MakeRandomName, ThirtyTwoHexadecimalDigitsNewEachTime)
+{
+    char first[RandomNameLength + 1] = {};
+    char second[RandomNameLength + 1] = {};
+    ASSERT_TRUE(MakeRandomName(first));
+    ASSERT_TRUE(MakeRandomName(second));
+    for (const std::string name : {first, second}) {
+        EXPECT_EQ(32u, name.size()) << name;
+        EXPECT_EQ(std::string::npos, name.find_first_not_of("0123456789abcdef")) << name;
+    }
+    EXPECT_STRNE(first, second);
+}
+
+TEST(CreateProtectedTempFolder, MakesANewProtectedFolderInTheWindowsTemporaryFolder)
+{
+    char name[RandomNameLength + 1] = {};
+    ASSERT_TRUE(MakeRandomName(name));
+    char folder[MAX_PATH] = {};
+    ASSERT_TRUE(CreateProtectedTempFolder(name, folder));
+    EXPECT_EQ(WindowsTemp() + "\\" + name, folder);
+    EXPECT_TRUE(IsFolder(folder));
+    std::string list = ListOf(folder);
+    if (OnWine()) {
+        // Wine gives the folder mode 0750 for the list, which reads back
+        // without the entry for Everyone; a folder made without the list
+        // (0755) has it.
+        EXPECT_EQ(std::string::npos, list.find(kEveryoneReads)) << folder << ": " << list;
+        std::string plain = WindowsTemp() + "\\wrf-plain-folder";
+        CreateDirectoryA(plain.c_str(), NULL);
+        EXPECT_NE(std::string::npos, ListOf(plain).find(kEveryoneReads)) << ListOf(plain);
+        RemoveDirectoryA(plain.c_str());
+    } else {
+        EXPECT_EQ(kProtectedList, list) << folder;
+    }
+    RemoveDirectoryA(folder);
+}
+
+TEST(CreateProtectedTempFolder, RefusesANameThatExistsAndLeavesWhatIsThere)
+{
+    // Made first by another program, with a file of its own: a folder or a file.
+    const std::string name = "0123456789abcdef0123456789abcdef";
+    const std::string planted = WindowsTemp() + "\\" + name;
+    for (bool asFolder : {true, false}) {
+        if (asFolder) {
+            ASSERT_TRUE(CreateDirectoryA(planted.c_str(), NULL));
+            WriteFileText(planted + "\\Uninst.ini", "planted");
+        } else {
+            WriteFileText(planted, "planted");
+        }
+        char folder[MAX_PATH] = "not emptied";
+        EXPECT_FALSE(CreateProtectedTempFolder(name.c_str(), folder)) << "folder " << asFolder;
+        EXPECT_STREQ("", folder);
+        EXPECT_EQ("planted", fixtures::ReadFileText(asFolder ? planted + "\\Uninst.ini" : planted));
+        fixtures::RemoveTree(planted);
+    }
+}
+
+TEST(InProtectedTempFolder, OnlyAnEntryDirectlyInARandomlyNamedFolderOfTheWindowsTemporaryFolder)
+{
+    const std::string temp = WindowsTemp();
+    const std::string name = "0123456789abcdef0123456789ABCDEF";
+    char userTemp[MAX_PATH] = {};
+    GetTempPathA(sizeof userTemp, userTemp);
+    struct {
+        std::string path;
+        std::string folder;  // empty: not in such a folder
+    } cases[] = {
+        {temp + "\\" + name + "\\Uninst.exe", temp + "\\" + name},
+        {temp + "\\" + name + "\\Uninst.ini", temp + "\\" + name},
+        {temp + "\\" + name + "\\sub\\Uninst.exe", ""},
+        {temp + "\\Uninst.exe", ""},
+        {temp + "\\" + name.substr(1) + "\\Uninst.exe", ""},  // 5: 31 digits
+        {temp + "\\" + name + "0\\Uninst.exe", ""},
+        {temp + "\\0123456789abcdef0123456789abcdeg\\Uninst.exe", ""},
+        {temp + "\\osf1A2B.tmp\\Uninst.exe", ""},
+        {std::string(userTemp) + name + "\\Uninst.exe", ""},
+        {"C:\\Fern\\" + name + "\\Uninst.exe", ""},  // 10
+        {"\\\\?\\" + temp + "\\" + name + "\\Uninst.exe", ""},
+        {temp + "\\..\\" + name + "\\Uninst.exe", ""},
+        {"", ""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        char folder[MAX_PATH] = "not emptied";
+        EXPECT_EQ(!c.folder.empty(), InProtectedTempFolder(c.path.c_str(), folder) != FALSE)
+            << "row " << row << ": " << c.path;
+        EXPECT_EQ(c.folder, folder) << "row " << row;
+    }
+}
+
 TEST(LoadSystemLibrary, LoadsFromTheSystemFolderAndNeverLooksAnywhereElse)
 {
     HMODULE lz32 = LoadSystemLibrary("lz32.dll");

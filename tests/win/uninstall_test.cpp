@@ -89,56 +89,115 @@ TEST(LoadAppName, ReadsTheNameAndCutsItToWhatTheMessagesHold)
     EXPECT_FALSE(LoadAppName());
 }
 
-TEST(CopyToTempFile, CopiesIntoTheFolderUnderAnOsfNameWithTheExtensionReplaced)
-{
-    ScratchFolder scratch("copy");
-    std::string source = scratch / "log.ini";
-    WriteFileText(source, "[App]\r\nName=X\r\n");
-    CreateDirectoryA((scratch / "into").c_str(), NULL);
-    char target[MAX_PATH] = {};
-    CopyToTempFile((scratch / "into").c_str(), source.c_str(), target, "ini");
-    std::string path = target;
-    std::string folder = scratch / "into\\";
-    ASSERT_EQ(0, _strnicmp(folder.c_str(), path.c_str(), folder.size())) << path;
-    EXPECT_EQ(0, _strnicmp("osf", path.c_str() + folder.size(), 3)) << path;
-    EXPECT_EQ(".ini", path.substr(path.size() - 4));
-    EXPECT_EQ(ReadFileText(source), ReadFileText(path));
-    EXPECT_FALSE(Exists(path.substr(0, path.size() - 3) + "tmp")) << "the empty name stays";
-
-    CopyToTempFile((scratch / "missing").c_str(), source.c_str(), target, "ini");
-    EXPECT_STREQ("", target);
-}
-
-TEST(RelocateToTemp, CopiesProgramAndLogIntoAFreshProtectedFolderOfTheirOwn)
+TEST(RelocateToTemp, CopiesLogAndProgramIntoANewProtectedFolderInTheWindowsTemporaryFolder)
 {
     ScratchFolder scratch("relocate");
     std::string log = scratch / "Uninst.ini";
-    WriteFileText(log, "[App]\r\nName=Fernwickhold\r\n");
+    const std::string content = "[App]\r\nName=Fernwickhold\r\n";
+    WriteFileText(log, content);
     lstrcpyA(ActiveLogPath, log.c_str());
-    ZeroMemory(TempExePath, sizeof TempExePath);
-    ZeroMemory(TempLogPath, sizeof TempLogPath);
-    RelocateToTemp();
+    std::vector<std::string> before = machine::PrivateFolders();
+    ASSERT_EQ(ExitUninstalled, RelocateToTemp());
 
-    std::string exe = TempExePath, copy = TempLogPath;
-    ASSERT_FALSE(exe.empty());
-    ASSERT_FALSE(copy.empty());
-    std::string folder = exe.substr(0, exe.rfind('\\') + 1);
-    EXPECT_EQ(folder, copy.substr(0, copy.rfind('\\') + 1)) << "the copies lie apart";
-    std::string temp = machine::TempFolder();
+    // Directly in the Windows folder's temporary folder, never the user's,
+    // under a name of 32 hexadecimal digits made for this run.
+    std::string folder = PrivateFolder;
+    std::string temp = machine::WindowsTempFolder();
     ASSERT_EQ(0, _strnicmp(temp.c_str(), folder.c_str(), temp.size())) << folder;
-    EXPECT_EQ(0, _strnicmp("osf", folder.c_str() + temp.size(), 3)) << folder;
-    EXPECT_EQ(folder.size() - 1, folder.find('\\', temp.size())) << "not directly in " << temp;
-    EXPECT_EQ(".exe", exe.substr(exe.size() - 4));
-    EXPECT_EQ(".ini", copy.substr(copy.size() - 4));
+    std::string name = folder.substr(temp.size());
+    EXPECT_EQ(32u, name.size()) << folder;
+    EXPECT_EQ(std::string::npos, name.find_first_not_of("0123456789abcdef")) << folder;
+    EXPECT_EQ(before.end(), std::find(before.begin(), before.end(), folder)) << "not new";
+    std::string userTemp = machine::TempFolder();
+    EXPECT_NE(0, _strnicmp(userTemp.c_str(), folder.c_str(), userTemp.size())) << folder;
+
+    // The log is read from here on in its copy, which is the log unchanged.
+    EXPECT_EQ(folder + "\\Uninst.ini", ActiveLogPath);
+    EXPECT_EQ(content, ReadFileText(ActiveLogPath));
+    EXPECT_EQ(content, ReadFileText(log));
+    EXPECT_EQ(folder + "\\Uninst.exe", TempExePath);
     char self[MAX_PATH] = {};
     GetModuleFileNameA(NULL, self, sizeof self);
-    EXPECT_TRUE(ReadFileText(self) == ReadFileText(exe)) << "the program copy differs";
-    machine::ProfileLine waitFor = {"Nuke", "WaitFor", self};
-    std::vector<machine::ProfileLine> lines = machine::ReadProfile(copy);
-    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), waitFor)) << "no [Nuke] WaitFor";
-    EXPECT_EQ(log, ActiveLogPath) << "phase 1 goes on with its own log";
+    EXPECT_TRUE(ReadFileText(self) == ReadFileText(TempExePath)) << "the program copy differs";
 
-    fixtures::RemoveTree(folder.substr(0, folder.size() - 1));
+    DiscardTempCopies();
+    EXPECT_FALSE(Exists(folder)) << "the copies stay where phase 1 ends early";
+
+    // A log that cannot be read: nothing to run on, and nothing left.
+    lstrcpyA(ActiveLogPath, (scratch / "missing.ini").c_str());
+    EXPECT_EQ(ExitLogUnreadable, RelocateToTemp());
+    DiscardTempCopies();
+    EXPECT_EQ(before, machine::PrivateFolders());
+}
+
+TEST(RunsFromPrivateFolder, NotThisTestProgramWhateverTheLog)
+{
+    // The test program runs from its build folder: no log makes that a
+    // folder of phase 1's making (the real phase 2 is shown end to end).
+    ScratchFolder scratch("private");
+    std::string log = scratch / "Uninst.ini";
+    WriteFileText(log, "[App]\r\nName=Fernwickhold\r\n");
+    lstrcpyA(ActiveLogPath, log.c_str());
+    EXPECT_FALSE(RunsFromPrivateFolder());
+    ASSERT_EQ(ExitUninstalled, RelocateToTemp());
+    EXPECT_FALSE(RunsFromPrivateFolder()) << ActiveLogPath;
+    DiscardTempCopies();
+}
+
+// A product of the tests' own, whose key under HKLM holds the log's digest.
+const char kVouchedProduct[] = "WrenfieldVouchTest";
+
+TEST(IsActiveLogVouchedFor, OnlyTheLogWhoseDigestIsRecorded)
+{
+    ScratchFolder scratch("vouched");
+    const std::string key = machine::ProductKey(kVouchedProduct);
+    machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
+    const std::string log = scratch / "Uninst.ini";
+    const std::string content = "[App]\r\nName=WrenfieldVouchTest\r\n[Folders.del]\r\nPath1=C:\\Vouch\r\n";
+    struct {
+        const char* what;
+        std::string recorded;  // "-": no value; "--": no key
+        std::string onDisk;
+        bool vouched;
+    } cases[] = {
+        {"the log as recorded", "", content, true},
+        {"no key", "--", content, false},
+        {"a key without the digest", "-", content, false},
+        {"one byte changed", "", content.substr(0, content.size() - 3) + "X\r\n", false},
+        {"a row added", "", content + "Path2=C:\\Other\r\n", false},  // 5
+        {"the digest in capitals", "upper", content, true},
+        {"a digest cut short", "short", content, false},
+        {"an empty log", "", "", false},
+    };
+    Quiet = TRUE;  // no message box
+    lstrcpyA(AppName, kVouchedProduct);
+    lstrcpyA(ActiveLogPath, log.c_str());
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
+        WriteFileText(log, content);
+        if (c.recorded != "--")
+            machine::VouchForLog(kVouchedProduct, log);
+        if (c.recorded == "-")
+            machine::DeleteValue(HKEY_LOCAL_MACHINE, key, "UninstallLogSHA256");
+        std::string digest = machine::Sha256(log);
+        if (c.recorded == "upper" || c.recorded == "short") {
+            if (c.recorded == "upper")
+                CharUpperA(&digest[0]);
+            else
+                digest.resize(63);
+            HKEY handle;
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &handle);
+            RegSetValueExA(handle, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)digest.c_str(),
+                           (DWORD)digest.size() + 1);
+            RegCloseKey(handle);
+        }
+        WriteFileText(log, c.onDisk);
+        EXPECT_EQ(c.vouched, IsActiveLogVouchedFor() != FALSE) << "row " << row << ": " << c.what;
+    }
+    Quiet = FALSE;
+    machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
 }
 
 const std::string kTestKey = "Software\\WrenfieldTest";
@@ -237,6 +296,32 @@ TEST_F(RegistryCleanupTest, SkipsAChildWhosePathDoesNotFitAndKeepsItsParent)
     RegCloseKey(parentKey);
     Run("Key1=HKCU\r\nSubKey1=" + parent + "\r\n");
     EXPECT_TRUE(Has(parent)) << "the parent went although its child could not";
+}
+
+TEST(RegistryCleanup, LeavesTheProductsOwnKeyToPhaseTwoWhichRemovesItLast)
+{
+    const std::string key = machine::ProductKey(kVouchedProduct);
+    HKEY handle;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, NULL, 0,
+                                             KEY_ALL_ACCESS, NULL, &handle, NULL));
+    RegSetValueExA(handle, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)"0", 2);
+    RegCloseKey(handle);
+    SetValue(kTestKey + "\\Own", "v", "1");
+    ScratchFolder scratch("productkey");
+    std::string log = scratch / "Uninst.ini";
+    // As setup writes them: the product's key whole, after a key of its own.
+    WriteFileText(log, "[Registry.del]\r\nKey1=HKCU\r\nSubKey1=" + kTestKey +
+                           "\\Own\r\nKey2=HKLM\r\nSubKey2=" + key + "\r\n");
+    lstrcpyA(ActiveLogPath, log.c_str());
+    lstrcpyA(AppName, kVouchedProduct);
+    RegistryCleanup();
+    EXPECT_FALSE(Has(kTestKey + "\\Own"));
+    EXPECT_TRUE(machine::ReadValue(HKEY_LOCAL_MACHINE, key, "UninstallLogSHA256").present)
+        << "phase 2 could not check its log";
+
+    RemoveProductKey();
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, key));
+    machine::DeleteKeyTree(HKEY_CURRENT_USER, kTestKey);
 }
 
 class FolderCleanupTest : public ::testing::Test {
