@@ -77,15 +77,17 @@ static void DispatchToDialog(MSG* message)
     }
 }
 
+// When PumpMessages last looked into the queue.
+static DWORD PumpedAt;
+
 void PumpMessages()
 {
     // At most every 20 ms: a look into the queue costs a round trip to the
     // window system, more than installing a small file.
-    static DWORD pumpedAt;
     DWORD now = GetTickCount();
-    if (now - pumpedAt < 20)
+    if (now - PumpedAt < 20)
         return;
-    pumpedAt = now;
+    PumpedAt = now;
     MSG message;
     while (Installing && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
         DispatchToDialog(&message);
@@ -113,6 +115,10 @@ void ShowProgress(int done, int total, const char* fileName)
         ZeroMemory(status, sizeof status);
         wsprintfA(status, "Installing %s (%d of %d)...", fileName, done, total);
         SetDlgItemTextA(SetupDialog, GreetingTextId, status);
+        // The last file's name is answered for at once: what follows it
+        // may end before the next look.
+        if (done == total)
+            PumpedAt = now - 20;
     }
     PumpMessages();
 }

@@ -375,6 +375,29 @@ const char kCanaryFolder[] = "C:\\wrf-canary-folder";
 const char kCanaryService[] = "SYSTEM\\CurrentControlSet\\Services\\WrenfieldCanary";
 const char kCanaryFile[] = "C:\\windows\\wrf-canary.exe";
 
+// Keys of Windows and of another product, and a value of Windows'.
+const struct {
+    HKEY root;
+    const char* key;
+    const char* value;  // "" for the key itself
+} kSystemKeys[] = {
+    {HKEY_CLASSES_ROOT, "CLSID\\{00021401-0000-0000-C000-000000000046}", ""},
+    {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Eventlog", ""},
+    {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Tcpip", ""},
+    {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", "Shell"},
+    {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\WrenfieldOther", ""},
+};
+
+// Documents, the Public Downloads, ProgramData's Crypto, Favorites: each
+// holds a file of the test's.
+std::vector<std::string> SharedFolders()
+{
+    return {machine::SpecialFolder(CSIDL_PERSONAL),
+            machine::Parent(machine::SpecialFolder(CSIDL_COMMON_DOCUMENTS)) + "\\Downloads",
+            machine::SpecialFolder(CSIDL_COMMON_APPDATA) + "\\Microsoft\\Crypto",
+            machine::SpecialFolder(CSIDL_FAVORITES)};
+}
+
 class AttackedUninstallation : public Uninstallation {
 protected:
     void SetUp() override
@@ -387,12 +410,30 @@ protected:
         RegSetValueExA(key, "Start", 0, REG_SZ, (const BYTE*)"3", 2);
         RegCloseKey(key);
         fixtures::WriteFileText(kCanaryFile, "c");
+        // Each key and value there, so that its absence shows.
+        for (const auto& k : kSystemKeys) {
+            if (machine::KeyExists(k.root, k.key) && (!*k.value || machine::ReadValue(k.root, k.key, k.value).present))
+                continue;
+            RegCreateKeyExA(k.root, k.key, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL);
+            RegSetValueExA(key, *k.value ? k.value : "WrenfieldCanary", 0, REG_SZ, (const BYTE*)"c", 2);
+            RegCloseKey(key);
+            made_.push_back(k.key);
+        }
+        for (const std::string& folder : SharedFolders()) {
+            CreateDirectoryA(folder.c_str(), NULL);
+            fixtures::WriteFileText(folder + "\\wrf-canary.txt", "c");
+        }
     }
     void TearDown() override
     {
         fixtures::RemoveTree(kCanaryFolder);
         machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, kCanaryService);
         DeleteFileA(kCanaryFile);
+        for (const auto& k : kSystemKeys)
+            if (std::find(made_.begin(), made_.end(), k.key) != made_.end())
+                machine::DeleteKeyTree(k.root, k.key);
+        for (const std::string& folder : SharedFolders())
+            DeleteFileA((folder + "\\wrf-canary.txt").c_str());
         for (const std::string& folder : Added(privateBefore_, machine::PrivateFolders()))
             fixtures::RemoveTree(folder);
         Uninstallation::TearDown();
@@ -404,7 +445,13 @@ protected:
         std::string renames =
             machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
         EXPECT_EQ(std::string::npos, renames.find(kCanaryFile)) << "scheduled for deletion";
+        for (const auto& k : kSystemKeys)
+            EXPECT_TRUE(*k.value ? machine::ReadValue(k.root, k.key, k.value).present : machine::KeyExists(k.root, k.key))
+                << k.key << " " << k.value;
+        for (const std::string& folder : SharedFolders())
+            EXPECT_TRUE(Exists(folder + "\\wrf-canary.txt")) << folder;
     }
+    std::vector<std::string> made_;
     std::vector<std::string> privateBefore_ = machine::PrivateFolders();
 };
 
@@ -433,6 +480,20 @@ TEST_F(AttackedUninstallation, ALogThatDoesNotMatchItsRecordRemovesNothing)
         {"a service's key added", {{"Registry.del", "Key4", "HKLM"}, {"Registry.del", "SubKey4", kCanaryService}}, true},
         {"a file to wait for added", {{"Nuke", "WaitFor", kCanaryFile}}, true},
         {"no digest recorded", {}, false},
+        // What rows appended to a log once reached: keys of Windows and of
+        // another product, a value of Windows', shared folders.
+        {"keys and folders of Windows and of others added",
+         {{"Registry.del", "Key4", "HKCR"}, {"Registry.del", "SubKey4", kSystemKeys[0].key},
+          {"Registry.del", "Key5", "HKLM"}, {"Registry.del", "SubKey5", kSystemKeys[1].key},
+          {"Registry.del", "Key6", "HKLM"}, {"Registry.del", "SubKey6", kSystemKeys[2].key},
+          {"Registry.del", "Key7", "HKLM"}, {"Registry.del", "SubKey7", kSystemKeys[3].key},
+          {"Registry.del", "Value7", kSystemKeys[3].value},
+          {"Registry.del", "Key8", "HKLM"}, {"Registry.del", "SubKey8", kSystemKeys[4].key},
+          {"Folders.del", "Path3", SharedFolders()[0]}, {"Folders.del", "Nuke3", "yes"},
+          {"Folders.del", "Path4", SharedFolders()[1]}, {"Folders.del", "Nuke4", "yes"},
+          {"Folders.del", "Path5", SharedFolders()[2]}, {"Folders.del", "Nuke5", "yes"},
+          {"Folders.del", "Path6", SharedFolders()[3]}, {"Folders.del", "Nuke6", "yes"}},
+         true},
     };
     int row = 0;
     for (const auto& r : rows) {
