@@ -38,6 +38,8 @@ endif()
 # Optimised across files at the link: 1.4 KB less code in the setup program.
 # The libraries keep their ordinary code as well, for the tests that link them.
 list(APPEND RUNTIME_FLAGS -flto -ffat-lto-objects)
+# A few functions are called straight, through a jump of their own.
+list(APPEND RUNTIME_FLAGS -include ${CMAKE_SOURCE_DIR}/package/direct_calls.h)
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.
 set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections ${RUNTIME_FLAGS})

@@ -85,22 +85,6 @@ BOOL ProtectFolder(const char* folder)
     return set;
 }
 
-BOOL CreatePrivateTempFolder(char* folder)
-{
-    char temp[PathSize];
-    ZeroMemory(temp, sizeof temp);
-    DWORD length = GetTempPathA(sizeof temp, temp);
-    if (length != 0 && length < sizeof temp && GetTempFileNameA(temp, "osf", 0, folder) != 0) {
-        // The name was reserved as a file; the folder takes its place. If
-        // another program puts something there first, creation fails.
-        DeleteFileA(folder);
-        if (CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes))
-            return TRUE;
-    }
-    folder[0] = '\0';
-    return FALSE;
-}
-
 BOOL GetWindowsTempFolder(char* folder)
 {
     ZeroMemory(folder, PathSize);

@@ -16,15 +16,10 @@ extern const SECURITY_ATTRIBUTES ProtectedFolderAttributes;
 // write the list again. FALSE when the access list was not set.
 BOOL ProtectFolder(const char* folder);
 
-// Makes a new folder with the protected access list in the temporary folder,
-// under a fresh "osf" name, and writes its path (no trailing backslash) to
-// folder (260 characters). FALSE, with folder empty, when none was made: a
-// name that someone else took first is never used.
-BOOL CreatePrivateTempFolder(char* folder);
-
 // The uninstaller's second phase runs elevated from a folder of its own in
-// the Windows folder's temporary folder, never the user's: there an ordinary
-// user may make folders but cannot rename, replace or write into another's.
+// the Windows folder's temporary folder, never the user's, and setup stages
+// its files in one: there an ordinary user may make folders but cannot
+// rename, replace or write into another's.
 
 // Writes the Windows folder's "Temp" (no trailing backslash) into folder
 // (260 characters). FALSE, with folder empty, when it does not fit.

@@ -41,6 +41,16 @@ BOOL LoadSystemImports();
 #define IMPORT_FUNCTION_SLOT(name, stack) \
     ".globl \"" IMPORT_SYMBOL(name, stack) "\"\n\"" IMPORT_SYMBOL(name, stack) "\": .space " IMPORT_SLOT_SIZE "\n"
 
+// The jump through which the functions of package/direct_calls.h are
+// called, for a list to add after SYSTEM_IMPORTS.
+#if defined(__i386__)
+#define IMPORT_JUMP(name, stack) \
+    asm(".text\n.globl _" #name stack "\n_" #name stack ": jmp *" IMPORT_SYMBOL(name, stack) "\n");
+#else
+#define IMPORT_JUMP(name, stack) \
+    asm(".text\n.globl " #name "\n" #name ": jmp *" IMPORT_SYMBOL(name, stack) "(%rip)\n");
+#endif
+
 // Defines SystemImportNames and SystemImportSlots from LIST(LIBRARY, FUNCTION).
 #define SYSTEM_IMPORTS(LIST)                                                            \
     extern const char SystemImportNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME) "\0"; \

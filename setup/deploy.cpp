@@ -54,7 +54,8 @@ static BOOL IsPlainBelowInstallDir(const char* folder)
     return TRUE;
 }
 
-// The install's staging: a private folder in the temporary folder and one
+// The install's staging: a private folder in the Windows folder's temporary
+// folder (not the user's, which the user's registry names) and one
 // file in it, held open without sharing from the first DeployFile to
 // EndStaging and written anew for each file. Per file, a folder and a file
 // of their own would cost more than the expansion of most files.
@@ -82,8 +83,10 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     ZeroMemory(fresh, sizeof fresh);
 
     // Made empty: every file, the first too, is written into it below.
+    char name[RandomNameLength + 1];
     if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) &&
-        (StagingFolder[0] != '\0' || CreatePrivateTempFolder(StagingFolder)))
+        (StagingFolder[0] != '\0' ||
+         (MakeRandomName(name) && CreateProtectedTempFolder(name, StagingFolder))))
         Staged = StageResource(bytes, 0, StagingFolder);
     BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count);
     BOOL replacing = FALSE;

@@ -23,7 +23,7 @@
     FUNCTION(SetNamedSecurityInfoA, "@28") FUNCTION(EqualSid, "@8") FUNCTION(GetAce, "@12")   \
     FUNCTION(GetFileSecurityA, "@20") FUNCTION(SetFileSecurityA, "@12") FUNCTION(GetSecurityDescriptorDacl, "@16")              \
     FUNCTION(GetSecurityDescriptorOwner, "@12") FUNCTION(GetTokenInformation, "@20")          \
-    FUNCTION(OpenProcessToken, "@12")                                                         \
+    FUNCTION(OpenProcessToken, "@12") FUNCTION(SystemFunction036, "@8")                       \
     LIBRARY(shell32)                                                                          \
     FUNCTION(SHChangeNotify, "@16") FUNCTION(SHGetFolderPathA, "@20") FUNCTION(ShellExecuteA, "@24") \
     LIBRARY(ole32)                                                                            \
@@ -34,3 +34,4 @@
     FUNCTION(InitCommonControls, "@0")
 
 SYSTEM_IMPORTS(SETUP_IMPORTS)
+IMPORT_JUMP(wsprintfA, "")

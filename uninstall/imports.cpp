@@ -17,3 +17,4 @@
     FUNCTION(SHGetFolderPathA, "@20") FUNCTION(ShellExecuteExA, "@4")
 
 SYSTEM_IMPORTS(UNINSTALL_IMPORTS)
+IMPORT_JUMP(wsprintfA, "")

@@ -69,12 +69,14 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
     const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
     ASSERT_NE(nullptr, bytes);
     std::vector<std::string> before = OsfEntries();
+    std::vector<std::string> privateBefore = machine::PrivateFolders();
     EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
     EndStaging();
     std::string target = dir + "\\" + name;
     ASSERT_EQ(258u, target.size());
     EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
-    EXPECT_EQ(before, OsfEntries()) << "a staging file or folder was left behind";
+    EXPECT_EQ(before, OsfEntries()) << "something was staged in the user's temporary folder";
+    EXPECT_EQ(privateBefore, machine::PrivateFolders()) << "a staging folder was left behind";
 
     // The folders made for the name have the protected list. Wine shows no
     // list, only the mode bits it makes from one: no rights for others,
@@ -105,14 +107,14 @@ std::string Packed(const std::string& data)
     return std::string(packed.begin(), packed.end());
 }
 
-// The "osf" folders that appeared in the temporary folder since before.
+// The private folders that appeared in the Windows folder's temporary folder
+// since before.
 std::vector<std::string> NewStagingFolders(const std::vector<std::string>& before)
 {
     std::vector<std::string> added;
-    for (const std::string& name : OsfEntries())
-        if (std::find(before.begin(), before.end(), name) == before.end() &&
-            fixtures::IsFolder(machine::TempFolder() + name))
-            added.push_back(machine::TempFolder() + name);
+    for (const std::string& folder : machine::PrivateFolders())
+        if (std::find(before.begin(), before.end(), folder) == before.end())
+            added.push_back(folder);
     return added;
 }
 
@@ -120,7 +122,7 @@ TEST(DeployFile, HoldsOneStagedFileThatNoOtherProgramCanChangeUntilTheInstallEnd
 {
     ScratchFolder scratch("deploy-held");
     lstrcpyA(InstallDir, scratch.path().c_str());
-    std::vector<std::string> before = OsfEntries();
+    std::vector<std::string> before = machine::PrivateFolders();
     std::string first = Packed(Content(100000));
     ASSERT_TRUE(DeployFile("first.bin", (const BYTE*)first.data(), (DWORD)first.size()));
 
@@ -143,7 +145,7 @@ TEST(DeployFile, HoldsOneStagedFileThatNoOtherProgramCanChangeUntilTheInstallEnd
     EndStaging();
     EXPECT_EQ(Content(100000), ReadFileText(scratch / "first.bin"));
     EXPECT_EQ(second, ReadFileText(scratch / "second.bin"));
-    EXPECT_EQ(before, OsfEntries()) << "the staging outlived the install";
+    EXPECT_EQ(before, machine::PrivateFolders()) << "the staging outlived the install";
     ZeroMemory(InstallDir, sizeof InstallDir);
 }
 

@@ -206,31 +206,6 @@ TEST(ProtectFolder, GivesAnExistingFolderTheListAndAdministratorsAsOwner)
     EXPECT_FALSE(ProtectFolder((scratch / "missing").c_str()));
 }
 
-TEST(CreatePrivateTempFolder, MakesAFreshProtectedOsfFolderInTheTemporaryFolder)
-{
-    char first[MAX_PATH] = {};
-    char second[MAX_PATH] = {};
-    ASSERT_TRUE(CreatePrivateTempFolder(first));
-    ASSERT_TRUE(CreatePrivateTempFolder(second));
-    char temp[MAX_PATH] = {};
-    GetTempPathA(sizeof temp, temp);
-    for (const char* folder : {first, second}) {
-        std::string path = folder;
-        EXPECT_TRUE(IsFolder(path)) << path;
-        ASSERT_EQ(0, _strnicmp(temp, folder, lstrlenA(temp))) << path;
-        EXPECT_EQ(0, _strnicmp("osf", folder + lstrlenA(temp), 3)) << path;
-        EXPECT_EQ(std::string::npos, path.find('\\', lstrlenA(temp))) << path;
-        std::string list = ListOf(path);
-        if (OnWine())
-            EXPECT_EQ(std::string::npos, list.find(kEveryoneReads)) << path << ": " << list;
-        else
-            EXPECT_EQ(kProtectedList, list) << path;
-    }
-    EXPECT_NE(0, lstrcmpiA(first, second));
-    RemoveDirectoryA(first);
-    RemoveDirectoryA(second);
-}
-
 std::string WindowsTemp()
 {
     char folder[MAX_PATH] = {};

@@ -1,0 +1,12 @@
+// Functions that the programs call in many places, called straight through a
+// jump of their own instead of through their pointer at every call: five
+// bytes a call instead of six, and no relocation each. Read before every
+// source file of the programs (-include).
+#pragma once
+
+#include <windows.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+extern "C" int WINAPIV wsprintfA(LPSTR, LPCSTR, ...);
+#pragma GCC diagnostic pop
