@@ -8,5 +8,13 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-extern "C" int WINAPIV wsprintfA(LPSTR, LPCSTR, ...);
+extern "C" {
+int WINAPIV wsprintfA(LPSTR, LPCSTR, ...);
+// KERNEL32's import library has the jumps.
+BOOL WINAPI CloseHandle(HANDLE);
+BOOL WINAPI DeleteFileA(LPCSTR);
+LPSTR WINAPI lstrcpyA(LPSTR, LPCSTR);
+LPSTR WINAPI lstrcpynA(LPSTR, LPCSTR, int);
+HANDLE WINAPI CreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+}
 #pragma GCC diagnostic pop

@@ -107,25 +107,10 @@ std::string Listing(const std::string& folder)
     return names;
 }
 
-// The access list of a folder as SDDL, read back.
-std::string ListOf(const std::string& path)
-{
-    BYTE buffer[4096] = {};
-    DWORD needed = 0;
-    char* text = NULL;
-    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed) ||
-        !ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                              &text, NULL))
-        return "(unreadable)";
-    std::string list = text;
-    LocalFree(text);
-    return list;
-}
-
 // Wine shows others' rights on a folder (its mode bits) as an entry for Everyone.
 bool OthersHaveAnEntry(const std::string& folder)
 {
-    return ListOf(folder).find(";;;WD)") != std::string::npos;
+    return machine::AccessList(folder).find(";;;WD)") != std::string::npos;
 }
 
 // The folders the tests make, removed before and after each.
@@ -253,13 +238,13 @@ TEST_F(Trust, SetupLeavesTheFoldersItInstallsIntoToAdministrators)
 {
     const std::string found = "C:\\TrustFound";
     CreateDirectoryA(found.c_str(), NULL);
-    ASSERT_TRUE(OthersHaveAnEntry(found)) << ListOf(found);
+    ASSERT_TRUE(OthersHaveAnEntry(found)) << machine::AccessList(found);
     const std::string made = "C:\\TrustMade";
 
     for (const std::string& dir : {found, made}) {
         ASSERT_EQ(kDone, RunSetup("/S /D=" + dir)) << dir;
         for (const std::string& folder : {dir, Join(dir, "docs")})
-            EXPECT_FALSE(OthersHaveAnEntry(folder)) << folder << ": " << ListOf(folder);
+            EXPECT_FALSE(OthersHaveAnEntry(folder)) << folder << ": " << machine::AccessList(folder);
         machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, kArpKey);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 #include <wincrypt.h>
+#include <sddl.h>
 
 #include <algorithm>
 
@@ -108,6 +109,20 @@ void DeleteValue(HKEY root, const std::string& key, const std::string& name)
         return;
     RegDeleteValueA(handle, name.c_str());
     RegCloseKey(handle);
+}
+
+std::string AccessList(const std::string& path)
+{
+    BYTE buffer[4096] = {};
+    DWORD needed = 0;
+    char* text = NULL;
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              &text, NULL))
+        return "(unreadable)";
+    std::string list = text;
+    LocalFree(text);
+    return list;
 }
 
 std::string Sha256(const std::string& path)

@@ -44,6 +44,10 @@ void RecordInstall(const std::string& product, const std::string& folder);
 // cannot be read.
 std::string Sha256(const std::string& path);
 
+// The access list of a file or folder as SDDL, read back
+// ("(unreadable)" when it cannot be).
+std::string AccessList(const std::string& path);
+
 // The all-users Start-menu Programs folder, where setup makes the group.
 std::string ProgramsFolder();
 // A folder of the shell by its CSIDL number, such as CSIDL_PROFILE.

@@ -36,21 +36,6 @@ std::vector<std::string> OsfEntries()
     return names;
 }
 
-// The access list read back from a folder, as SDDL.
-std::string ListOf(const std::string& path)
-{
-    BYTE buffer[4096] = {};
-    DWORD needed = 0;
-    char* text = NULL;
-    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed) ||
-        !ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer, SDDL_REVISION_1,
-                                                              DACL_SECURITY_INFORMATION, &text, NULL))
-        return "(unreadable)";
-    std::string list = text;
-    LocalFree(text);
-    return list;
-}
-
 TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
 {
     ScratchFolder scratch("deploy");
@@ -83,7 +68,7 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
     // which read back as no entry for Everyone (WD).
     bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != NULL;
     for (const std::string& made : {dir, dir + "\\" + folder}) {
-        std::string list = ListOf(made);
+        std::string list = machine::AccessList(made);
         if (wine)
             EXPECT_EQ(std::string::npos, list.find(";;;WD)")) << made << ": " << list;
         else

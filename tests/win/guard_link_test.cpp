@@ -62,7 +62,10 @@ TEST(FolderCleanup, NeverRemovesTheWindowsFolderThroughALink)
     fixtures::WriteFileText(canary, "c");
     ASSERT_TRUE(fixtures::Exists(canary));
     std::string log = machine::TempFolder() + "wrf-guard-links.ini";
-    fixtures::WriteFileText(log, "[Folders.del]\r\nPath1=" + fixture + "\\windows\r\nNuke1=no\r\n"
+    // Both reach the Windows folder through a link on the way, which the
+    // walk does not look at: only the guard stops them. (A row naming the
+    // link itself would be stopped by the walk, which never enters a link.)
+    fixtures::WriteFileText(log, "[Folders.del]\r\nPath1=" + fixture + "\\drive\\windows\r\nNuke1=no\r\n"
                                  "Path2=" + fixture + "\\drive\\windows\\\r\nNuke2=no\r\n");
     lstrcpyA(ActiveLogPath, log.c_str());
     FolderCleanup();
