@@ -32,7 +32,7 @@ static BOOL IsTrustedSid(PSID sid, PSID alsoTrusted)
            EqualSid(sid, (PSID)&TrustedInstaller) || (alsoTrusted != NULL && EqualSid(sid, alsoTrusted));
 }
 
-BOOL IsAdministratorsOnly(PSECURITY_DESCRIPTOR descriptor, BOOL above, PSID alsoTrusted)
+BOOL IsAdministratorsOnly(PSECURITY_DESCRIPTOR descriptor, FolderPlace place, PSID alsoTrusted)
 {
     PSID owner = NULL;
     PACL list = NULL;
@@ -44,7 +44,9 @@ BOOL IsAdministratorsOnly(PSECURITY_DESCRIPTOR descriptor, BOOL above, PSID also
     // No list at all lets everyone do everything.
     if (!GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) || !present || list == NULL)
         return FALSE;
-    DWORD changes = above ? AboveChanges : FolderChanges;
+    DWORD changes = place == TheFolder ? FolderChanges : AboveChanges;
+    if (place == DriveRootAboveIt)
+        changes &= ~DELETE;
     for (DWORD i = 0; i < list->AceCount; i++) {
         ACCESS_ALLOWED_ACE* entry = NULL;
         if (!GetAce(list, i, (void**)&entry))
@@ -81,7 +83,7 @@ static PSID PlatformOwner(BYTE* buffer, DWORD size)
 
 // TRUE when the folder at path (no trailing backslash but a drive root's)
 // is missing, or a plain folder that IsAdministratorsOnly.
-static BOOL IsTrustedFolder(const char* path, BOOL above, PSID alsoTrusted)
+static BOOL IsTrustedFolder(const char* path, FolderPlace place, PSID alsoTrusted)
 {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -95,7 +97,7 @@ static BOOL IsTrustedFolder(const char* path, BOOL above, PSID alsoTrusted)
     DWORD needed = 0;
     return GetFileSecurityA(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                             descriptor, sizeof descriptor, &needed) &&
-           IsAdministratorsOnly(descriptor, above, alsoTrusted);
+           IsAdministratorsOnly(descriptor, place, alsoTrusted);
 }
 
 BOOL IsFolderChainAdministratorsOnly(const char* folder, char* refused)
@@ -111,7 +113,8 @@ BOOL IsFolderChainAdministratorsOnly(const char* folder, char* refused)
         // A drive root keeps its backslash: "C:" names a current folder.
         while (length > 3 && path[length - 1] == '\\')
             path[--length] = '\0';
-        if (!IsTrustedFolder(path, above, alsoTrusted)) {
+        FolderPlace place = !above ? TheFolder : length == 3 && path[1] == ':' ? DriveRootAboveIt : AboveIt;
+        if (!IsTrustedFolder(path, place, alsoTrusted)) {
             lstrcpyA(refused, path);
             return FALSE;
         }

@@ -21,6 +21,7 @@ struct DescriptorCase {
     std::string sddl;
     bool asFolder;  // accepted as the install folder
     bool asAbove;   // accepted as a folder above it
+    bool asRoot;    // accepted as the drive root above it
     const char* alsoTrusted;
 };
 
@@ -29,36 +30,42 @@ TEST(IsAdministratorsOnly, DecidesOnOwnerAndEveryEntryThatApplies)
     const std::string ti = kTrustedInstaller;
     const DescriptorCase cases[] = {
         // What setup makes, and what Program Files has.
-        {"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", true, true, NULL},
+        {"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", true, true, true, NULL},
         {"O:" + ti + "D:PAI(A;;FA;;;" + ti + ")(A;OICIIO;GA;;;" + ti + ")(A;;0x1301bf;;;SY)"
          "(A;OICIIO;GA;;;SY)(A;;0x1301bf;;;BA)(A;OICIIO;GA;;;BA)(A;;0x1200a9;;;BU)"
-         "(A;OICIIO;GXGR;;;BU)(A;OICIIO;GA;;;CO)", true, true, NULL},
+         "(A;OICIIO;GXGR;;;BU)(A;OICIIO;GA;;;CO)", true, true, true, NULL},
         // Owned by a standard user: the owner may always change the list.
-        {"O:S-1-5-21-1-2-3-1001D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false, false, NULL},
-        // Users may write.
-        {"O:BAD:(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false, false, NULL},
+        {"O:S-1-5-21-1-2-3-1001D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false, false, false, NULL},
+        // Users may write (on a drive root: as on one that Windows formats).
+        {"O:BAD:(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false, false, true, NULL},
         // Authenticated Users may delete what it holds.  5
-        {"O:BAD:(A;;FA;;;BA)(A;;0x1200e9;;;AU)", false, false, NULL},
-        // Users may only set the list, or take ownership, or delete it.
-        {"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)", false, false, NULL},
-        {"O:BAD:(A;;FA;;;BA)(A;;WO;;;BU)", false, false, NULL},
-        {"O:BAD:(A;;FA;;;BA)(A;;SD;;;BU)", false, false, NULL},
+        {"O:BAD:(A;;FA;;;BA)(A;;0x1200e9;;;AU)", false, false, false, NULL},
+        // Users may only set the list, or take ownership, or delete it (no
+        // harm on a drive root, which cannot go).
+        {"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)", false, false, false, NULL},
+        {"O:BAD:(A;;FA;;;BA)(A;;WO;;;BU)", false, false, false, NULL},
+        {"O:BAD:(A;;FA;;;BA)(A;;SD;;;BU)", false, false, true, NULL},
         // A drive root: users may make folders, not remove others'.
         {"O:SYG:SYD:AI(A;OICIIO;SDGXGWGR;;;AU)(A;;LC;;;AU)(A;OICI;FA;;;SY)(A;OICIIO;GA;;;CO)"
-         "(A;OICI;0x1200a9;;;BU)(A;OICI;FA;;;BA)", false, true, NULL},
+         "(A;OICI;0x1200a9;;;BU)(A;OICI;FA;;;BA)", false, true, true, NULL},
         // Entries for what is made inside only (CREATOR OWNER) do not apply.  10
-        {"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;CO)(A;OICIIO;FA;;;BU)", true, true, NULL},
+        {"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;CO)(A;OICIIO;FA;;;BU)", true, true, true, NULL},
         // Denials only take rights away.
-        {"O:BAD:(D;;FA;;;BU)(A;;FA;;;BA)", true, true, NULL},
+        {"O:BAD:(D;;FA;;;BU)(A;;FA;;;BA)", true, true, true, NULL},
         // What Wine shows for a folder with mode 0777, and for one of 0755.
         {std::string("O:") + kWineUser + "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kWineUser + ")(A;OICI;0x1301ff;;;WD)",
-         false, false, kWineUser},
+         false, false, false, kWineUser},
         {std::string("O:") + kWineUser + "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kWineUser + ")(A;OICI;0x1200a9;;;WD)",
-         true, true, kWineUser},  // 15
+         true, true, true, kWineUser},
         // The same user where the platform keeps owners (Windows): refused.
-        {std::string("O:") + kWineUser + "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kWineUser + ")", false, false, NULL},
+        {std::string("O:") + kWineUser + "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kWineUser + ")", false, false, false, NULL},
+        // A drive formatted by Windows: Authenticated Users may modify (and so
+        // "delete" the root, which nobody can, and make entries), not delete
+        // what others made.
+        {"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)(A;OICI;0x1200a9;;;BU)", false, false, true,
+         NULL},  // 15
         // Any user reading and running only.
-        {"O:SYD:(A;;FA;;;SY)(A;;0x1200a9;;;WD)(A;;0x1200a9;;;AN)", true, true, NULL},
+        {"O:SYD:(A;;FA;;;SY)(A;;0x1200a9;;;WD)(A;;0x1200a9;;;AN)", true, true, true, NULL},
     };
     int row = 0;
     for (const DescriptorCase& c : cases) {
@@ -70,8 +77,9 @@ TEST(IsAdministratorsOnly, DecidesOnOwnerAndEveryEntryThatApplies)
         PSID also = NULL;
         if (c.alsoTrusted)
             ASSERT_TRUE(ConvertStringSidToSidA(c.alsoTrusted, &also)) << "row " << row;
-        EXPECT_EQ(c.asFolder, !!IsAdministratorsOnly(descriptor, FALSE, also)) << "row " << row << " as the folder: " << c.sddl;
-        EXPECT_EQ(c.asAbove, !!IsAdministratorsOnly(descriptor, TRUE, also)) << "row " << row << " as above: " << c.sddl;
+        EXPECT_EQ(c.asFolder, !!IsAdministratorsOnly(descriptor, TheFolder, also)) << "row " << row << " as the folder: " << c.sddl;
+        EXPECT_EQ(c.asAbove, !!IsAdministratorsOnly(descriptor, AboveIt, also)) << "row " << row << " as above: " << c.sddl;
+        EXPECT_EQ(c.asRoot, !!IsAdministratorsOnly(descriptor, DriveRootAboveIt, also)) << "row " << row << " as a drive root: " << c.sddl;
         LocalFree(also);
         LocalFree(descriptor);
     }
@@ -84,8 +92,8 @@ TEST(IsAdministratorsOnly, DecidesOnOwnerAndEveryEntryThatApplies)
     InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorOwner(&open, administrators, FALSE);
     SetSecurityDescriptorDacl(&open, TRUE, NULL, FALSE);
-    EXPECT_FALSE(IsAdministratorsOnly(&open, FALSE, NULL));
-    EXPECT_FALSE(IsAdministratorsOnly(&open, TRUE, NULL));
+    for (FolderPlace place : {TheFolder, AboveIt, DriveRootAboveIt})
+        EXPECT_FALSE(IsAdministratorsOnly(&open, place, NULL)) << place;
     LocalFree(administrators);
 }
 
