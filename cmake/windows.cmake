@@ -141,6 +141,7 @@ stamp_with_build_epoch(Uninst)
 finish_program(Uninst)
 
 set(SETUP_SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/setup/integrity.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_window.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/default_locations.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/install.cpp

@@ -30,21 +30,29 @@ BOOL ReadProductValue(const char* productName, const char* valueName, char* valu
     return TRUE;
 }
 
-BOOL DigestBytes(const BYTE* bytes, DWORD count, char* text)
+BOOL Sha256Parts(const BYTE* bytes, const DWORD* parts, int count, BYTE* digest)
 {
-    static const char Digits[] = "0123456789abcdef";
-    BYTE digest[32];
-    DWORD length = sizeof digest;
+    DWORD length = 32;
     HCRYPTPROV provider = 0;
     HCRYPTHASH hash = 0;
     BOOL done = CryptAcquireContextA(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
-                CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) &&
-                CryptHashData(hash, bytes, count, 0) &&
-                CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) && length == sizeof digest;
+                CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash);
+    for (int i = 0; done && i < count; i++)
+        done = CryptHashData(hash, bytes + parts[2 * i], parts[2 * i + 1] - parts[2 * i], 0);
+    done = done && CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) && length == 32;
     if (hash)
         CryptDestroyHash(hash);
     if (provider)
         CryptReleaseContext(provider, 0);
+    return done;
+}
+
+BOOL DigestBytes(const BYTE* bytes, DWORD count, char* text)
+{
+    static const char Digits[] = "0123456789abcdef";
+    BYTE digest[32];
+    DWORD whole[2] = {0, count};
+    BOOL done = Sha256Parts(bytes, whole, 1, digest);
     for (int i = 0; i < 32; i++) {
         text[2 * i] = Digits[digest[i] >> 4];
         text[2 * i + 1] = Digits[digest[i] & 15];
@@ -53,26 +61,37 @@ BOOL DigestBytes(const BYTE* bytes, DWORD count, char* text)
     return done;
 }
 
-BOOL DigestFile(const char* path, char* text)
+BOOL UseFileBytes(const char* path, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context)
 {
-    text[0] = '\0';
     BOOL done = FALSE;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
-    // One view of the whole file: what is hashed is what was read, once.
+    // One view of the whole file: what is used is what was read, once.
     DWORD size = GetFileSize(file, NULL);
     HANDLE mapping = CreateFileMappingA(file, NULL, PAGE_READONLY, 0, 0, NULL);
     if (mapping != NULL) {
         const BYTE* view = (const BYTE*)MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
         if (view != NULL) {
-            done = DigestBytes(view, size, text);
+            done = use(view, size, context);
             UnmapViewOfFile(view);
         }
         CloseHandle(mapping);
     }
     CloseHandle(file);
     return done;
+}
+
+// UseFileBytes' use for DigestFile: the text is the context.
+static BOOL DigestView(const BYTE* bytes, DWORD size, void* text)
+{
+    return DigestBytes(bytes, size, (char*)text);
+}
+
+BOOL DigestFile(const char* path, char* text)
+{
+    text[0] = '\0';
+    return UseFileBytes(path, DigestView, text);
 }
 
 BOOL IsLogVouchedFor(const char* path, const char* productName)

@@ -21,6 +21,15 @@ void ProductKeyPath(char* key, const char* productName);
 // characters). FALSE, with value empty, when there is none or it is longer.
 BOOL ReadProductValue(const char* productName, const char* valueName, char* value);
 
+// Writes the SHA-256 of the parts of bytes into digest (32 bytes), through
+// the platform's cryptographic provider; parts holds count pairs of start
+// and end offsets. FALSE when it cannot be computed.
+BOOL Sha256Parts(const BYTE* bytes, const DWORD* parts, int count, BYTE* digest);
+
+// Maps the file at path read-only and hands its bytes and size to use,
+// which answers for the call; FALSE for a missing or empty file.
+BOOL UseFileBytes(const char* path, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context);
+
 // Writes the SHA-256 of bytes as 64 lower-case hexadecimal digits into text
 // (DigestTextSize characters), through the platform's cryptographic
 // provider. FALSE, with text empty, when it cannot be computed.

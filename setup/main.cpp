@@ -6,7 +6,17 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showCommand)
 {
     // A product that does not opt in ignores its command line.
-    if (Description.unattended && arguments[0] != '\0')
+    BOOL unattended = Description.unattended && arguments[0] != '\0';
+    // First of all: a damaged file must not install, nor be read for texts.
+    if (!IsSetupIntact()) {
+        if (!unattended)
+            MessageBoxA(NULL,
+                        "This setup program is damaged: it was changed or cut short, perhaps while it "
+                        "was downloaded. Nothing was installed. Please download it again.",
+                        "Setup", MB_OK | MB_ICONERROR);
+        return ExitDamaged;
+    }
+    if (unattended)
         return RunUnattendedSetup(arguments);
     return RunSetup(instance, showCommand);
 }

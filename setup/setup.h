@@ -22,6 +22,7 @@ enum {
     ExitFilesFailed = 6,        // files (or the uninstaller) could not be installed
     ExitNotRecorded = 7,        // the log or the registration could not be written
     ExitSetupOpen = 8,          // /S: a setup dialog of the product is open
+    ExitDamaged = 13,           // the setup program's file is damaged
 };
 
 extern char Caption[256];             // "<product> Setup": title and message box caption
@@ -56,6 +57,11 @@ extern int SetupExitCode;
 extern BOOL Quiet;
 // A write of the log or the registration failed.
 extern BOOL NotRecorded;
+
+// The setup program's own file, read once: TRUE when its seal matches what
+// it holds. IsFileSealed decides on the bytes of a file (the context unused).
+BOOL IsFileSealed(const BYTE* file, DWORD size, void* context);
+BOOL IsSetupIntact();
 
 // Unattended install: "/S [/D=folder]". ReadSetupArguments sets folder
 // (260 characters; empty without /D=) and returns ExitDone, or the exit

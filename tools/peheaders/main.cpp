@@ -1,5 +1,6 @@
 // peheaders FILE: shortens a linked Windows program's headers in place when
 // that saves a file sector (peheaders.h); leaves it as it is otherwise.
+// peheaders --seal FILE: appends the seal that the setup program checks.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,17 +11,19 @@
 #include "peheaders.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: peheaders FILE\n");
+    bool seal = argc == 3 && std::string(argv[1]) == "--seal";
+    if (argc != 2 && !seal) {
+        std::fprintf(stderr, "usage: peheaders [--seal] FILE\n");
         return 2;
     }
-    std::string path = argv[1], error;
+    std::string path = argv[argc - 1], error;
     std::vector<uint8_t> file;
-    if (!szdd::io::ReadFile(path, file, error) || !(error = peheaders::Check(file)).empty()) {
+    if (!szdd::io::ReadFile(path, file, error) || !(error = peheaders::Check(file)).empty() ||
+        (seal && !(error = peheaders::Seal(file)).empty())) {
         std::fprintf(stderr, "peheaders: %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
-    if (!peheaders::Shorten(file)) return 0;
+    if (!seal && !peheaders::Shorten(file)) return 0;
     // The program keeps its permissions (the linker made it executable).
     struct stat before;
     if (::stat(path.c_str(), &before) != 0)

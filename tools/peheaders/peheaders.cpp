@@ -1,6 +1,8 @@
 // Shorter headers for a linked Windows program: see peheaders.h.
 #include "peheaders.h"
 
+#include "sha256.h"
+
 namespace peheaders {
 namespace {
 
@@ -133,6 +135,23 @@ bool Shorten(std::vector<uint8_t>& f) {
     Put32(out, l.checksumField() - moved, Checksum(out));
     f.swap(out);
     return true;
+}
+
+std::string Seal(std::vector<uint8_t>& f) {
+    Layout l;
+    std::string error = Read(f, l);
+    if (!error.empty()) return error;
+    if (f.size() % 8 != 0) return "its size is not a multiple of 8";
+    if (l.directoryCount <= kSecurityDirectory) return "it has no entry for a certificate table";
+    size_t checksum = l.checksumField(), security = l.directories + 8 * kSecurityDirectory;
+    Sha256 hash;
+    hash.Add(f.data(), checksum);
+    hash.Add(f.data() + checksum + 4, security - checksum - 4);
+    hash.Add(f.data() + security + 8, f.size() - security - 8);
+    std::array<uint8_t, 32> seal = hash.Finish();
+    f.insert(f.end(), seal.begin(), seal.end());
+    Put32(f, checksum, Checksum(f));
+    return "";
 }
 
 uint32_t Checksum(const std::vector<uint8_t>& f) {

@@ -6,6 +6,7 @@
 // saved, and the header checksum is computed again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,5 +24,17 @@ bool Shorten(std::vector<uint8_t>& file);
 // and as image tools check it: its 16-bit words summed with the carry
 // folded back, the checksum field itself left out, plus the file's size.
 uint32_t Checksum(const std::vector<uint8_t>& file);
+
+// The seal of a setup program: the SHA-256 of the whole file but the parts
+// that Authenticode signing changes (the header checksum, the certificate
+// table's entry, the certificate table appended at the end) and the seal
+// itself, appended as the file's last kSealSize bytes before any
+// certificate table. The setup program checks it before it changes anything.
+constexpr size_t kSealSize = 32;
+
+// Appends the seal to a file that passes Check, whose size is a multiple of
+// 8 (signing then adds no fill before its certificate table), and sets its
+// checksum again; the text of what is wrong, or "" (file untouched then).
+std::string Seal(std::vector<uint8_t>& file);
 
 }  // namespace peheaders

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "peheaders.h"
+#include "sha256.h"
 
 namespace {
 
@@ -216,6 +218,80 @@ TEST(PeHeaders, CommandLineShortensInPlaceOrRefusesWithTheReason) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) entries += entry.is_regular_file();
     EXPECT_EQ(3, entries) << "a temporary file was left behind";
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Hex(const std::array<uint8_t, 32>& digest) {
+    std::string text;
+    for (uint8_t b : digest) {
+        text += "0123456789abcdef"[b >> 4];
+        text += "0123456789abcdef"[b & 15];
+    }
+    return text;
+}
+
+TEST(Sha256, GivesTheStandardsDigests) {
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        peheaders::Sha256 hash;
+        // In two pieces that cross a block's end.
+        size_t half = c.input.size() / 2 + 1 < c.input.size() ? c.input.size() / 2 + 1 : c.input.size();
+        hash.Add((const uint8_t*)c.input.data(), half);
+        hash.Add((const uint8_t*)c.input.data() + half, c.input.size() - half);
+        EXPECT_EQ(c.digest, Hex(hash.Finish())) << "row " << row;
+    }
+}
+
+// The seal is the digest of everything but the checksum, the certificate
+// table's entry and itself: changing those leaves it right, anything else not.
+TEST(PeHeaders, SealCoversAllButWhatSigningChanges) {
+    Bytes file = Program(2);
+    ASSERT_EQ("", peheaders::Seal(file));
+    ASSERT_EQ(Program(2).size() + peheaders::kSealSize, file.size());
+    EXPECT_EQ(peheaders::Checksum(file), Get32(file, kOptional + 64)) << "the checksum covers the seal";
+    size_t security = kOptional + 96 + 8 * 4;
+    auto expected = [&](const Bytes& f) {
+        Bytes covered(f.begin(), f.begin() + kOptional + 64);
+        covered.insert(covered.end(), f.begin() + kOptional + 68, f.begin() + security);
+        covered.insert(covered.end(), f.begin() + security + 8, f.end() - peheaders::kSealSize);
+        peheaders::Sha256 hash;
+        hash.Add(covered.data(), covered.size());
+        return Hex(hash.Finish());
+    };
+    auto seal = [&](const Bytes& f) {
+        std::array<uint8_t, 32> s;
+        std::copy(f.end() - 32, f.end(), s.begin());
+        return Hex(s);
+    };
+    EXPECT_EQ(expected(file), seal(file));
+    Bytes signedLater = file;
+    Put32(signedLater, kOptional + 64, 0x12345678);
+    Put32(signedLater, security, 0x2000);
+    Put32(signedLater, security + 4, 0x80);
+    EXPECT_EQ(expected(signedLater), seal(file)) << "signing's changes are left out";
+    Bytes damaged = file;
+    damaged[0x400 + 7] ^= 1;
+    EXPECT_NE(expected(damaged), seal(file)) << "a section's byte is covered";
+
+    Bytes odd = Program(2);
+    odd.push_back(0);
+    Bytes before = odd;
+    EXPECT_NE("", peheaders::Seal(odd));
+    EXPECT_EQ(before, odd) << "a refused file stays as it was";
 }
 
 }  // namespace
