@@ -8,34 +8,25 @@
 #include "paths.h"
 #include "setup.h"
 
-enum {
-    PeOffsetField = 0x3C,    // e_lfanew
-    SealSize = 32,
-    // From the PE signature: the optional header, its checksum, and the
-    // certificate table's entry in a 32-bit and in a 64-bit one.
-    OptionalHeader = 24,
-    ChecksumField = OptionalHeader + 64,
-    CertificateEntry32 = OptionalHeader + 128,
-    CertificateEntry64 = OptionalHeader + 144,
-    HeadersRead = CertificateEntry64 + 8,
-};
+enum { SealSize = 32 };
 
 BOOL IsFileSealed(const BYTE* file, DWORD size, void*)
 {
+    // The program's own headers, of its own width: the loader has read them.
     if (size < 512)
         return FALSE;
-    DWORD pe = *(const DWORD*)(file + PeOffsetField);
-    if (pe > size - HeadersRead - SealSize)
+    DWORD pe = ((const IMAGE_DOS_HEADER*)file)->e_lfanew;
+    if (pe > size - sizeof(IMAGE_NT_HEADERS) - SealSize)
         return FALSE;
-    DWORD checksum = pe + ChecksumField;
-    DWORD entry = pe + (*(const WORD*)(file + pe + OptionalHeader) == IMAGE_NT_OPTIONAL_HDR64_MAGIC
-                            ? CertificateEntry64
-                            : CertificateEntry32);
+    const IMAGE_OPTIONAL_HEADER* optional = &((const IMAGE_NT_HEADERS*)(file + pe))->OptionalHeader;
+    const IMAGE_DATA_DIRECTORY* certificates = &optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY];
+    DWORD checksum = (DWORD)((const BYTE*)&optional->CheckSum - file);
+    DWORD entry = (DWORD)((const BYTE*)certificates - file);
     // A signed file ends with its certificate table, and the seal before it.
-    DWORD end = *(const DWORD*)(file + entry);
+    DWORD end = certificates->VirtualAddress;
     if (end == 0)
         end = size;
-    else if (end > size || size - end != *(const DWORD*)(file + entry + 4))
+    else if (end > size || size - end != certificates->Size)
         return FALSE;
     if (end < entry + 8 + SealSize)
         return FALSE;

@@ -11,8 +11,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     if (!IsSetupIntact()) {
         if (!unattended)
             MessageBoxA(NULL,
-                        "This setup program is damaged: it was changed or cut short, perhaps while it "
-                        "was downloaded. Nothing was installed. Please download it again.",
+                        "This setup program is damaged. Please download it again.",
                         "Setup", MB_OK | MB_ICONERROR);
         return ExitDamaged;
     }
