@@ -130,11 +130,14 @@ BOOL ConfirmForeignFolder()
     if (!HoldsAnything(InstallDir))
         return TRUE;
     // An earlier install of this product is ours to update: the folder that
-    // its entry under HKLM names, with the log that the entry vouches for.
-    // A log found in a folder proves nothing: anyone may have put it there.
+    // its entry under HKLM names (only administrators write there, and only
+    // they can change this folder, IsInstallDirAccepted saw to it). Setup
+    // records it before its first change, so an install cut off anywhere
+    // is finished by the next. A log found in a folder proves nothing:
+    // anyone may have put it there, and this install writes it afresh.
     char location[PathSize];
     if (ReadProductValue(Description.productName, "InstallLocation", location) &&
-        lstrcmpiA(location, InstallDir) == 0 && IsLogVouchedFor(UninstallLogPath, Description.productName))
+        lstrcmpiA(location, InstallDir) == 0)
         return TRUE;
 
     char message[768];
@@ -207,6 +210,7 @@ BOOL PrepareFolders()
     if (!IsInstallDirTrusted())
         return FALSE;
     ProtectFolder(InstallDir);
+    RecordInstallLocation();
     // A log left by an earlier install may hold rows this one does not write
     // (or rows that someone added): the uninstaller trusts every row.
     DeleteFileA(UninstallLogPath);

@@ -44,11 +44,16 @@ static void DescribeProduct()
         WriteUninstallString("DisplayVersion", Description.productVersion);
     if (Description.publisher[0])
         WriteUninstallString("Publisher", Description.publisher);
-    WriteUninstallString("InstallLocation", InstallDir);
     WriteUninstallDword("EstimatedSize", (InstalledBytes + 1023) >> 10);
     // The uninstaller is the only maintenance there is.
     WriteUninstallDword("NoModify", 1);
     WriteUninstallDword("NoRepair", 1);
+}
+
+void RecordInstallLocation()
+{
+    ProductKeyPath(UninstallKey, Description.productName);
+    WriteUninstallString("InstallLocation", InstallDir);
 }
 
 void RegisterUninstaller()
@@ -69,7 +74,6 @@ void RegisterUninstaller()
     JoinPath(uninstallerPath, InstallDir, "Uninst.exe");
     // Quoted: unquoted, a path with blanks starts another program, or none.
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
-    ProductKeyPath(UninstallKey, Description.productName);
     WriteUninstallString("DisplayName", Description.productName);
     WriteUninstallString("UninstallString", command);
     if (Description.unattended) {

@@ -114,6 +114,9 @@ void NotifyProgramGroup();
 // RegisterUninstaller names first.
 void WriteUninstallString(const char* valueName, const char* text);
 void WriteUninstallDword(const char* valueName, DWORD number);
+// The first record of an install, before its first change of the folder:
+// the product's key under HKLM names the folder as its InstallLocation.
+void RecordInstallLocation();
 void RegisterUninstaller();
 // Records the finished log's digest in the product's key under HKLM.
 void VouchForLog();

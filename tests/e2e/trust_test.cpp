@@ -116,7 +116,8 @@ bool OthersHaveAnEntry(const std::string& folder)
 // The folders the tests make, removed before and after each.
 const char* const kFolders[] = {
     "C:\\TrustDocuments", "C:\\TrustTinker", "C:\\TrustPrepared", "C:\\TrustLinked", "C:\\TrustOpen",
-    "C:\\TrustFound",     "C:\\TrustMade",   "C:\\TrustSwap",     "C:\\TrustSwapMoved", kCanary,
+    "C:\\TrustFound",     "C:\\TrustMade",   "C:\\TrustSwap",     "C:\\TrustSwapMoved", "C:\\TrustCutOff",
+    kCanary,
 };
 
 class Trust : public ::testing::Test {
@@ -210,6 +211,23 @@ TEST_F(Trust, NoFileGoesThroughALinkPartwayDownItsPath)
     EXPECT_TRUE(Exists(Join(dir, "Uninst.exe")));
 }
 
+// An install cut off after its first record (the folder under HKLM) and
+// before its last (the log's digest), its log half-written: the next run is
+// not refused as foreign, finishes, and vouches for the log it wrote.
+TEST_F(Trust, AnInstallCutOffBeforeItsLogWasVouchedForIsFinishedByTheNextRun)
+{
+    const std::string dir = "C:\\TrustCutOff";
+    ASSERT_EQ(kDone, RunSetup("/S /D=" + dir));
+    machine::DeleteValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256");
+    machine::DeleteValue(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName");
+    WriteFileText(Join(dir, "Uninst.ini"), "[Folders.del]\r\nPath1=" + dir + "\r\n");
+
+    EXPECT_EQ(kDone, RunSetup("/S /D=" + dir));
+    std::string digest = machine::ReadValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256").data;
+    EXPECT_EQ(machine::Sha256(Join(dir, "Uninst.ini")) + std::string(1, '\0'), digest);
+    EXPECT_TRUE(machine::ReadValue(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName").present);
+}
+
 // Folders that others may change (made with Everyone's full control, which
 // Wine keeps as mode bits): the folder itself, or one above it.
 TEST_F(Trust, FoldersThatOthersMayChangeAreRefusedBeforeAnyChange)
@@ -265,9 +283,7 @@ TEST_F(Trust, AnInstallFolderSwappedForALinkAfterTheCheckIsRefused)
     driver::Process setup = driver::Start(kTinkerbox);
     HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, dialog);
-    driver::SetItemText(dialog, 1007, dir);
-    driver::Command(dialog, IDOK);
-    HWND box = driver::WaitForMessageBox("Tinkerbox Setup", setup.id);
+    HWND box = driver::OkWithFolder(dialog, dir, "Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, box) << "no wait prompt";
     ASSERT_NE(std::string::npos, driver::MessageBoxText(box).find("close")) << driver::MessageBoxText(box);
 

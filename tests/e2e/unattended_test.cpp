@@ -311,9 +311,7 @@ TEST_F(Unattended, TheDialogEndsWithACodeWhenTheLogCannotBeWritten)
     driver::Process setup = driver::Start(kTinkerbox);
     HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, dialog);
-    driver::SetItemText(dialog, 1007, dir);
-    driver::Command(dialog, IDOK);
-    HWND box = driver::WaitForMessageBox("Tinkerbox Setup", setup.id);
+    HWND box = driver::OkWithFolder(dialog, dir, "Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, box) << "no question about the folder that is not empty";
     driver::Command(box, IDYES);
     EXPECT_EQ(kNotRecorded, driver::WaitExit(setup));

@@ -177,6 +177,13 @@ void CloseBox(HWND window)
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+HWND OkWithFolder(HWND dialog, const std::string& folder, const char* caption, DWORD processId)
+{
+    SetItemText(dialog, 1007, folder);
+    Command(dialog, IDOK);
+    return WaitForMessageBox(caption, processId);
+}
+
 HWND WaitForMessageBox(const char* caption, DWORD processId, DWORD timeout)
 {
     return WaitForWindow("#32770", caption, processId, timeout);

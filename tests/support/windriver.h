@@ -61,6 +61,9 @@ void CloseBox(HWND window);
 
 // A message box of the caption, and its message text.
 HWND WaitForMessageBox(const char* caption, DWORD processId = 0, DWORD timeout = kWait);
+// Types folder into a setup dialog's edit box, presses OK and waits for the
+// message box of the caption that process shows next (null when none).
+HWND OkWithFolder(HWND dialog, const std::string& folder, const char* caption, DWORD processId);
 std::string MessageBoxText(HWND box);
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "machine.h"
 #include "paths.h"
 #include "security.h"
 
@@ -157,14 +158,6 @@ TEST(ProtectedFolderAttributes, AnOrdinaryUsersProgramCanOnlyReadWhatLiesThere)
     CloseHandle(elevated);
 }
 
-// The access list read back from a folder, without its owner.
-std::string ListOf(const std::string& path)
-{
-    std::string sddl = SddlOf(path);
-    size_t list = sddl.find("D:");
-    return list == std::string::npos ? sddl : sddl.substr(list);
-}
-
 const char kEveryoneReads[] = "(A;OICI;0x1200a9;;;WD)";
 
 TEST(CreateDirectoryChain, GivesTheFoldersItMakesTheAttributes)
@@ -175,13 +168,13 @@ TEST(CreateDirectoryChain, GivesTheFoldersItMakesTheAttributes)
     ASSERT_TRUE(IsFolder(scratch / "P\\Q"));
     ASSERT_TRUE(IsFolder(scratch / "O"));
     for (const char* made : {"P", "P\\Q"}) {
-        std::string list = ListOf(scratch / made);
+        std::string list = machine::AccessList(scratch / made);
         if (OnWine()) {
             // Wine makes the folder's mode bits from the list: no rights for
             // group and others, read back as no entry for Everyone, which a
             // folder made without the list has.
             EXPECT_EQ(std::string::npos, list.find(kEveryoneReads)) << made << ": " << list;
-            EXPECT_NE(std::string::npos, ListOf(scratch / "O").find(kEveryoneReads));
+            EXPECT_NE(std::string::npos, machine::AccessList(scratch / "O").find(kEveryoneReads));
         } else {
             EXPECT_EQ(kProtectedList, list) << made;
         }
@@ -192,15 +185,15 @@ TEST(ProtectFolder, GivesAnExistingFolderTheListAndAdministratorsAsOwner)
 {
     ScratchFolder scratch("protect");
     WriteFileText(scratch / "Uninst.ini", "[App]\r\n");
-    ASSERT_NE(std::string::npos, ListOf(scratch.path()).find(kEveryoneReads)) << "a folder made without a list";
+    ASSERT_NE(std::string::npos, machine::AccessList(scratch.path()).find(kEveryoneReads)) << "a folder made without a list";
     EXPECT_TRUE(ProtectFolder(scratch.path().c_str()));
     // Wine shows the list as the mode bits it makes of it: no rights for
     // others, read back as no entry for Everyone. It shows no owner.
     if (OnWine()) {
-        EXPECT_EQ(std::string::npos, ListOf(scratch.path()).find(kEveryoneReads)) << ListOf(scratch.path());
+        EXPECT_EQ(std::string::npos, machine::AccessList(scratch.path()).find(kEveryoneReads)) << machine::AccessList(scratch.path());
     } else {
         EXPECT_EQ(std::string("O:BA") + kProtectedList, SddlOf(scratch.path()));
-        EXPECT_EQ("D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)", ListOf(scratch / "Uninst.ini"))
+        EXPECT_EQ("D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)", machine::AccessList(scratch / "Uninst.ini"))
             << "what the folder holds keeps the list it had";
     }
     EXPECT_FALSE(ProtectFolder((scratch / "missing").c_str()));
@@ -234,7 +227,7 @@ TEST(CreateProtectedTempFolder, MakesANewProtectedFolderInTheWindowsTemporaryFol
     ASSERT_TRUE(CreateProtectedTempFolder(name, folder));
     EXPECT_EQ(WindowsTemp() + "\\" + name, folder);
     EXPECT_TRUE(IsFolder(folder));
-    std::string list = ListOf(folder);
+    std::string list = machine::AccessList(folder);
     if (OnWine()) {
         // Wine gives the folder mode 0750 for the list, which reads back
         // without the entry for Everyone; a folder made without the list
@@ -242,7 +235,7 @@ TEST(CreateProtectedTempFolder, MakesANewProtectedFolderInTheWindowsTemporaryFol
         EXPECT_EQ(std::string::npos, list.find(kEveryoneReads)) << folder << ": " << list;
         std::string plain = WindowsTemp() + "\\wrf-plain-folder";
         CreateDirectoryA(plain.c_str(), NULL);
-        EXPECT_NE(std::string::npos, ListOf(plain).find(kEveryoneReads)) << ListOf(plain);
+        EXPECT_NE(std::string::npos, machine::AccessList(plain).find(kEveryoneReads)) << machine::AccessList(plain);
         RemoveDirectoryA(plain.c_str());
     } else {
         EXPECT_EQ(kProtectedList, list) << folder;
