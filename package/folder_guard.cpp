@@ -64,25 +64,19 @@ static BOOL Canonical(const char* path, char* result)
     return TRUE;
 }
 
-typedef DWORD(WINAPI* FinalPathFunction)(HANDLE, LPSTR, DWORD, DWORD);
-
 // Writes into resolved where the existing folder (canonical) really is, every
 // link on the way followed; a copy of folder where that cannot be told (a
-// missing folder, or a platform older than Vista).
+// missing folder).
 static void Resolve(const char* folder, char* resolved)
 {
     lstrcpyA(resolved, folder);
-    FinalPathFunction finalPath = (FinalPathFunction)(void*)GetProcAddress(
-        GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
-    if (finalPath == NULL)
-        return;
     HANDLE handle = CreateFileA(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     char final[PathSize + 8];
     ZeroMemory(final, sizeof final);
-    DWORD length = finalPath(handle, final, sizeof final, 0);
+    DWORD length = GetFinalPathNameByHandleA(handle, final, sizeof final, 0);
     CloseHandle(handle);
     // "\\?\C:\..." or "\\?\UNC\server\share\..."
     if (length < 7 || length >= sizeof final)

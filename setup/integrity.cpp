@@ -10,18 +10,17 @@
 
 enum { SealSize = 32 };
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 BOOL IsFileSealed(const BYTE* file, DWORD size, void*)
 {
-    // The program's own headers, of its own width: the loader has read them.
-    if (size < 512)
-        return FALSE;
-    DWORD pe = ((const IMAGE_DOS_HEADER*)file)->e_lfanew;
-    if (pe > size - sizeof(IMAGE_NT_HEADERS) - SealSize)
-        return FALSE;
-    const IMAGE_OPTIONAL_HEADER* optional = &((const IMAGE_NT_HEADERS*)(file + pe))->OptionalHeader;
+    // Where the fields lie, from the headers that the loader mapped from
+    // this very file: they are the file's first bytes, and hashed as such.
+    const BYTE* image = (const BYTE*)&__ImageBase;
+    const IMAGE_OPTIONAL_HEADER* optional = &((const IMAGE_NT_HEADERS*)(image + __ImageBase.e_lfanew))->OptionalHeader;
     const IMAGE_DATA_DIRECTORY* certificates = &optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY];
-    DWORD checksum = (DWORD)((const BYTE*)&optional->CheckSum - file);
-    DWORD entry = (DWORD)((const BYTE*)certificates - file);
+    DWORD checksum = (DWORD)((const BYTE*)&optional->CheckSum - image);
+    DWORD entry = (DWORD)((const BYTE*)certificates - image);
     // A signed file ends with its certificate table, and the seal before it.
     DWORD end = certificates->VirtualAddress;
     if (end == 0)

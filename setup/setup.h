@@ -59,7 +59,7 @@ extern BOOL Quiet;
 extern BOOL NotRecorded;
 
 // The setup program's own file, read once: TRUE when its seal matches what
-// it holds. IsFileSealed decides on the bytes of a file (the context unused).
+// it holds. IsFileSealed decides on the bytes of this program's file (the context unused).
 BOOL IsFileSealed(const BYTE* file, DWORD size, void* context);
 BOOL IsSetupIntact();
 
