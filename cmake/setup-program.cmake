@@ -104,12 +104,7 @@ function(add_setup_program name manifest)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
     stamp_with_build_epoch(${name})
     finish_program(${name})
-    # Then sealed, as it is (and before anything signs it): the program
-    # refuses to run when what it holds is not what the build sealed.
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PEHEADERS_TOOL})
-    add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${PEHEADERS_TOOL} --seal $<TARGET_FILE:${name}>
-        VERBATIM)
+    seal_setup_program(${name})
 
     set(${name}_PRODUCT_KEY ${PRODUCT_KEY} PARENT_SCOPE)
     set(${name}_PRODUCT_NAME ${PRODUCT_NAME} PARENT_SCOPE)

@@ -30,10 +30,12 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # frames; so it does not, and no frame may be large enough to pass over
     # the stack's 4 KiB guard page. Data aligned only as the ABI asks (gcc
     # aligns large arrays to 32 bytes for vector loads we never make): no
-    # fill between the constants.
+    # fill between the constants. A function called from one place stays a
+    # function: folded into a large caller it keeps fewer values in
+    # registers (60 bytes less code in the setup program).
     list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe
          -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls
-         -malign-data=abi)
+         -fno-inline-functions-called-once -malign-data=abi)
 endif()
 # Optimised across files at the link: 1.4 KB less code in the setup program.
 # The libraries keep their ordinary code as well, for the tests that link them.
@@ -75,6 +77,16 @@ function(finish_program target)
                  ${CMAKE_SOURCE_DIR}/cmake/pe-i686.ld ${PEHEADERS_TOOL})
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${PEHEADERS_TOOL} $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
+
+# Seals a setup program as it is, after finish_program and before anything
+# signs it (tools/peheaders --seal): the program refuses to run when what it
+# holds is not what the build sealed.
+function(seal_setup_program target)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PEHEADERS_TOOL})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${PEHEADERS_TOOL} --seal $<TARGET_FILE:${target}>
         VERBATIM)
 endfunction()
 
@@ -164,6 +176,7 @@ link_runtime_program(SetupWithoutPayload)
 set_target_properties(SetupWithoutPayload PROPERTIES OUTPUT_NAME Setup-without-payload)
 stamp_with_build_epoch(SetupWithoutPayload)
 finish_program(SetupWithoutPayload)
+seal_setup_program(SetupWithoutPayload)
 include(cmake/signing.cmake)
 sign_programs(Setup "${Setup_SIGN_CERTIFICATE}" "${Setup_SIGN_KEY}" "${Setup_SIGN_TIMESTAMP_SERVER}"
               "${Setup_PRODUCT_NAME}")

@@ -5,9 +5,11 @@
 
 #include "paths.h"
 
+const char WindowsVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+
 void ProductKeyPath(char* key, const char* productName)
 {
-    wsprintfA(key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", productName);
+    wsprintfA(key, "%s\\Uninstall\\%s", WindowsVersionKey, productName);
 }
 
 BOOL ReadProductValue(const char* productName, const char* valueName, char* value)
@@ -61,10 +63,9 @@ BOOL DigestBytes(const BYTE* bytes, DWORD count, char* text)
     return done;
 }
 
-BOOL UseFileBytes(const char* path, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context)
+BOOL UseFileBytes(HANDLE file, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context)
 {
     BOOL done = FALSE;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
     // One view of the whole file: what is used is what was read, once.
@@ -91,7 +92,8 @@ static BOOL DigestView(const BYTE* bytes, DWORD size, void* text)
 BOOL DigestFile(const char* path, char* text)
 {
     text[0] = '\0';
-    return UseFileBytes(path, DigestView, text);
+    return UseFileBytes(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL),
+                        DigestView, text);
 }
 
 BOOL IsLogVouchedFor(const char* path, const char* productName)

@@ -13,6 +13,10 @@
 
 enum { DigestTextSize = 65 };
 
+// "Software\Microsoft\Windows\CurrentVersion" below HKLM: Windows' own
+// settings, and the Add/Remove Programs keys below it.
+extern const char WindowsVersionKey[];
+
 // Writes the product's Add/Remove Programs key below HKLM into key (256
 // characters; the product name has at most 123).
 void ProductKeyPath(char* key, const char* productName);
@@ -26,9 +30,10 @@ BOOL ReadProductValue(const char* productName, const char* valueName, char* valu
 // and end offsets. FALSE when it cannot be computed.
 BOOL Sha256Parts(const BYTE* bytes, const DWORD* parts, int count, BYTE* digest);
 
-// Maps the file at path read-only and hands its bytes and size to use,
-// which answers for the call; FALSE for a missing or empty file.
-BOOL UseFileBytes(const char* path, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context);
+// Maps file (opened for reading; closed here) read-only and hands its bytes
+// and size to use, which answers for the call; FALSE for a file that could
+// not be opened (INVALID_HANDLE_VALUE) or an empty one.
+BOOL UseFileBytes(HANDLE file, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context);
 
 // Writes the SHA-256 of bytes as 64 lower-case hexadecimal digits into text
 // (DigestTextSize characters), through the platform's cryptographic

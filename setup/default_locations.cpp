@@ -1,6 +1,7 @@
 // The proposed installation folder and the Start-menu program group.
 #include <shlobj.h>
 
+#include "log_digest.h"
 #include "paths.h"
 #include "setup.h"
 #include "setup_description.h"
@@ -27,7 +28,7 @@ static void FindProgramsFolder()
 static BOOL ReadProgramFilesDir()
 {
     HKEY key = NULL;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0,
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, WindowsVersionKey, 0,
                       KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return FALSE;
 

@@ -1,14 +1,15 @@
 // Whether the setup program's own file is as the build made it. The build
-// appends a seal (tools/peheaders --seal): the SHA-256 of the whole file but
-// what Authenticode signing changes, the header checksum, the certificate
-// table's entry and the certificate table at the end. A download cut short,
-// a byte changed on the way, bytes appended: the seal does not match, and
-// nothing is installed. LZ32 expands whatever it is given.
+// seals it (tools/peheaders --seal): the SHA-256 of the whole file but what
+// Authenticode signing changes (the header checksum, the certificate table's
+// entry, the certificate table at the end) and the seal itself, kept in the
+// DOS header's reserved fields. A download cut short, a byte changed on the
+// way, bytes appended: the seal does not match, and nothing is installed.
+// LZ32 expands whatever it is given.
 #include "log_digest.h"
 #include "paths.h"
 #include "setup.h"
 
-enum { SealSize = 32 };
+enum { SealField = 0x1C, SealSize = 32 };
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -21,28 +22,31 @@ BOOL IsFileSealed(const BYTE* file, DWORD size, void*)
     const IMAGE_DATA_DIRECTORY* certificates = &optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY];
     DWORD checksum = (DWORD)((const BYTE*)&optional->CheckSum - image);
     DWORD entry = (DWORD)((const BYTE*)certificates - image);
-    // A signed file ends with its certificate table, and the seal before it.
+    // A signed file ends with its certificate table.
     DWORD end = certificates->VirtualAddress;
     if (end == 0)
         end = size;
     else if (end > size || size - end != certificates->Size)
         return FALSE;
-    if (end < entry + 8 + SealSize)
+    if (end < entry + 8)
         return FALSE;
-    DWORD parts[] = {0, checksum, checksum + 4, entry, entry + 8, end - SealSize};
+    DWORD parts[] = {0, SealField, SealField + SealSize, checksum, checksum + 4, entry, entry + 8, end};
     BYTE digest[SealSize];
-    if (!Sha256Parts(file, parts, 3, digest))
+    if (!Sha256Parts(file, parts, 4, digest))
         return FALSE;
     for (int i = 0; i < SealSize; i++)
-        if (digest[i] != file[end - SealSize + i])
+        if (digest[i] != file[SealField + i])
             return FALSE;
     return TRUE;
 }
 
 BOOL IsSetupIntact()
 {
-    char path[PathSize];
-    ZeroMemory(path, sizeof path);
-    DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
-    return length != 0 && length < sizeof path && UseFileBytes(path, IsFileSealed, NULL);
+    // By its wide name: a Downloads folder may hold letters of no ANSI code page.
+    // Terminated when it fits, which the length tells.
+    WCHAR path[PathSize];
+    DWORD length = GetModuleFileNameW(NULL, path, PathSize);
+    return length != 0 && length < PathSize &&
+           UseFileBytes(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL),
+                        IsFileSealed, NULL);
 }

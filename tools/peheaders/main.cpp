@@ -1,6 +1,6 @@
 // peheaders FILE: shortens a linked Windows program's headers in place when
 // that saves a file sector (peheaders.h); leaves it as it is otherwise.
-// peheaders --seal FILE: appends the seal that the setup program checks.
+// peheaders --seal FILE: writes the seal that the setup program checks.
 #include <sys/stat.h>
 
 #include <cstdio>

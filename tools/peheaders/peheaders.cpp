@@ -145,11 +145,12 @@ std::string Seal(std::vector<uint8_t>& f) {
     if (l.directoryCount <= kSecurityDirectory) return "it has no entry for a certificate table";
     size_t checksum = l.checksumField(), security = l.directories + 8 * kSecurityDirectory;
     Sha256 hash;
-    hash.Add(f.data(), checksum);
+    hash.Add(f.data(), kSealField);
+    hash.Add(f.data() + kSealField + kSealSize, checksum - kSealField - kSealSize);
     hash.Add(f.data() + checksum + 4, security - checksum - 4);
     hash.Add(f.data() + security + 8, f.size() - security - 8);
-    std::array<uint8_t, 32> seal = hash.Finish();
-    f.insert(f.end(), seal.begin(), seal.end());
+    std::array<uint8_t, kSealSize> seal = hash.Finish();
+    std::copy(seal.begin(), seal.end(), f.begin() + kSealField);
     Put32(f, checksum, Checksum(f));
     return "";
 }

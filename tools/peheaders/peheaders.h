@@ -28,13 +28,15 @@ uint32_t Checksum(const std::vector<uint8_t>& file);
 // The seal of a setup program: the SHA-256 of the whole file but the parts
 // that Authenticode signing changes (the header checksum, the certificate
 // table's entry, the certificate table appended at the end) and the seal
-// itself, appended as the file's last kSealSize bytes before any
-// certificate table. The setup program checks it before it changes anything.
+// itself, which fills the DOS header's reserved fields (e_res to e_res2, 32
+// bytes that no loader reads). The setup program checks it before it
+// changes anything. The file keeps its size.
+constexpr size_t kSealField = 0x1C;
 constexpr size_t kSealSize = 32;
 
-// Appends the seal to a file that passes Check, whose size is a multiple of
-// 8 (signing then adds no fill before its certificate table), and sets its
-// checksum again; the text of what is wrong, or "" (file untouched then).
+// Seals a file that passes Check, whose size is a multiple of 8 (signing
+// then adds no fill before its certificate table), and sets its checksum
+// again; the text of what is wrong, or "" (file untouched then).
 std::string Seal(std::vector<uint8_t>& file);
 
 }  // namespace peheaders

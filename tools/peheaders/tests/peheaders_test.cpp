@@ -261,20 +261,21 @@ TEST(Sha256, GivesTheStandardsDigests) {
 TEST(PeHeaders, SealCoversAllButWhatSigningChanges) {
     Bytes file = Program(2);
     ASSERT_EQ("", peheaders::Seal(file));
-    ASSERT_EQ(Program(2).size() + peheaders::kSealSize, file.size());
+    ASSERT_EQ(Program(2).size(), file.size());
     EXPECT_EQ(peheaders::Checksum(file), Get32(file, kOptional + 64)) << "the checksum covers the seal";
     size_t security = kOptional + 96 + 8 * 4;
     auto expected = [&](const Bytes& f) {
-        Bytes covered(f.begin(), f.begin() + kOptional + 64);
+        Bytes covered(f.begin(), f.begin() + 0x1C);
+        covered.insert(covered.end(), f.begin() + 0x3C, f.begin() + kOptional + 64);
         covered.insert(covered.end(), f.begin() + kOptional + 68, f.begin() + security);
-        covered.insert(covered.end(), f.begin() + security + 8, f.end() - peheaders::kSealSize);
+        covered.insert(covered.end(), f.begin() + security + 8, f.end());
         peheaders::Sha256 hash;
         hash.Add(covered.data(), covered.size());
         return Hex(hash.Finish());
     };
     auto seal = [&](const Bytes& f) {
         std::array<uint8_t, 32> s;
-        std::copy(f.end() - 32, f.end(), s.begin());
+        std::copy(f.begin() + 0x1C, f.begin() + 0x3C, s.begin());
         return Hex(s);
     };
     EXPECT_EQ(expected(file), seal(file));
@@ -286,6 +287,12 @@ TEST(PeHeaders, SealCoversAllButWhatSigningChanges) {
     Bytes damaged = file;
     damaged[0x400 + 7] ^= 1;
     EXPECT_NE(expected(damaged), seal(file)) << "a section's byte is covered";
+    damaged = file;
+    damaged[0x3C] ^= 1;
+    EXPECT_NE(expected(damaged), seal(file)) << "the PE header's offset is covered";
+    Bytes again = file;
+    ASSERT_EQ("", peheaders::Seal(again));
+    EXPECT_EQ(file, again) << "sealing again changes nothing";
 
     Bytes odd = Program(2);
     odd.push_back(0);
