@@ -138,6 +138,23 @@ target_compile_definitions(e2e_tests PRIVATE
 
 # More products for the end-to-end tests.
 add_setup_program(TinkerboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/tinkerbox/product.toml)
+# The same program signed after the build, as a vendor signs it, with a
+# throwaway certificate.
+find_program(OPENSSL openssl REQUIRED)
+find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+set(SIGNED_TINKERBOX ${CMAKE_BINARY_DIR}/signed/TinkerboxSetup.exe)
+add_custom_command(OUTPUT ${SIGNED_TINKERBOX}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/signed
+    COMMAND ${OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Wrenfield-Test-Signing
+            -addext extendedKeyUsage=codeSigning -keyout ${CMAKE_BINARY_DIR}/signed/key.pem
+            -out ${CMAKE_BINARY_DIR}/signed/cert.pem
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:TinkerboxSetup> ${SIGNED_TINKERBOX}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/sign-program ${SIGNED_TINKERBOX} ${CMAKE_BINARY_DIR}/signed/cert.pem
+            ${CMAKE_BINARY_DIR}/signed/key.pem ${BUILD_EPOCH} Tinkerbox
+    DEPENDS TinkerboxSetup ${CMAKE_SOURCE_DIR}/scripts/sign-program
+    VERBATIM)
+add_custom_target(signed_tinkerbox DEPENDS ${SIGNED_TINKERBOX})
+add_dependencies(e2e_tests signed_tinkerbox)
 add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quirebox/product.toml)
 add_setup_program(BrokenboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/brokenbox/product.toml
                   DAMAGED 601)
@@ -152,6 +169,7 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_SETUP="$<TARGET_FILE:Setup>"
     WRENFIELD_TINKERBOX_SETUP="$<TARGET_FILE:TinkerboxSetup>"
     WRENFIELD_BROKENBOX_SETUP="$<TARGET_FILE:BrokenboxSetup>"
+    WRENFIELD_SIGNED_TINKERBOX_SETUP="${SIGNED_TINKERBOX}"
     WRENFIELD_QUIREBOX_SETUP="$<TARGET_FILE:QuireboxSetup>"
     WRENFIELD_CROWDBOX_SETUP="$<TARGET_FILE:CrowdboxSetup>"
     WRENFIELD_CROWDBOX_DIR="${CROWDBOX_DIR}"
