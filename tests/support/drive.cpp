@@ -4,8 +4,9 @@
 //   drive install SETUP FOLDER        types FOLDER into the setup dialog, presses
 //                                     OK, waits for the end; prints the ms taken
 //                                     in all, and from OK to the end
-//   drive run COMMAND-LINE            starts the command line, waits for the
-//                                     end; prints the ms taken
+//   drive run COMMAND-LINE [CODE]     starts the command line, waits for the
+//                                     end, which must come with exit code CODE
+//                                     (default 0); prints the ms taken
 //   drive start COMMAND-LINE          starts the command line and leaves it running
 //   drive press CLASS TITLE ID        posts the button command ID to the window
 //   drive close CLASS TITLE           closes every such window, waits until gone
@@ -94,7 +95,7 @@ int Install(const std::string& setup, const std::string& folder)
     return 0;
 }
 
-int Run(const std::string& commandLine)
+int Run(const std::string& commandLine, DWORD expected)
 {
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
@@ -107,7 +108,7 @@ int Run(const std::string& commandLine)
     }
     double ms = Milliseconds(start);
     DWORD code = driver::WaitExit(process);
-    if (code != 0)
+    if (code != expected)
         return Fail(commandLine + " ended with " + std::to_string(code));
     std::printf("%.1f\n", ms);
     return 0;
@@ -155,8 +156,8 @@ int main(int argc, char** argv)
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "install" && argc == 4)
         return Install(argv[2], argv[3]);
-    if (command == "run" && argc == 3)
-        return Run(argv[2]);
+    if (command == "run" && (argc == 3 || argc == 4))
+        return Run(argv[2], argc == 4 ? (DWORD)std::strtoul(argv[3], nullptr, 10) : 0);
     if (command == "start" && argc == 3)
         return StartOnly(argv[2]);
     if (command == "press" && argc == 5)
@@ -165,6 +166,6 @@ int main(int argc, char** argv)
         return Close(argv[2], argv[3]);
     if (command == "wait" && argc == 4)
         return Wait(argv[2], argv[3]);
-    return Fail("usage: drive install SETUP FOLDER | run COMMAND-LINE | start COMMAND-LINE | press CLASS TITLE ID | "
+    return Fail("usage: drive install SETUP FOLDER | run COMMAND-LINE [CODE] | start COMMAND-LINE | press CLASS TITLE ID | "
                 "close CLASS TITLE | wait CLASS TITLE");
 }
