@@ -111,7 +111,7 @@ if(NOT EXISTS ${PEHEADERS_TOOL})
     message(FATAL_ERROR "HOST_TOOLS_DIR has no peheaders: build the host tools again")
 endif()
 
-add_library(package_lib STATIC package/paths.cpp package/resources.cpp package/folder_guard.cpp
+add_library(package_lib STATIC package/paths.cpp package/folder_removal.cpp package/resources.cpp package/folder_guard.cpp
     package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
     package/system_imports.cpp package/folder_trust.cpp)
 target_include_directories(package_lib PUBLIC package)

@@ -28,16 +28,6 @@ BOOL AppendBackslash(char* text);
 // the last of them, which is then empty.
 BOOL CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes);
 
-// Removes folder, with or without a trailing backslash, with everything below
-// it except entries whose names begin with a full stop. Links to folders are
-// removed as links, never followed: each folder is checked through a handle
-// that stays open, without delete sharing, while the walk works inside it.
-void RemoveFolderTree(const char* folder);
-
-// Deletes the files that lie directly in folder (with or without a trailing
-// backslash); nothing when folder is a link to a folder.
-void RemoveFolderFiles(const char* folder);
-
 // TRUE when path cannot be opened for exclusive writing (in use, but also
 // missing, read-only or a folder).
 BOOL IsFileInUse(const char* path);

@@ -1,5 +1,6 @@
 // Folder cleanup: the folders that the log's "Folders.del" names.
 #include "folder_guard.h"
+#include "folder_removal.h"
 #include "paths.h"
 #include "uninstall.h"
 #include "uninstall_log.h"

@@ -1,5 +1,6 @@
 // Uninstaller entry and its two phases.
 #include "folder_guard.h"
+#include "folder_removal.h"
 #include "log_digest.h"
 #include "paths.h"
 #include "security.h"
@@ -130,11 +131,36 @@ void DiscardTempCopies()
     RemoveFolderTree(PrivateFolder);
 }
 
+// The event by which phase 2 tells a waiting phase 1 that everything but
+// phase 1's own file is gone, named after their private folder.
+static void DoneEventName(char* name, const char* folder)
+{
+    wsprintfA(name, "Uninstall-%s", folder + PathLength(folder) - RandomNameLength);
+}
+
+// Whether phase 2 may have ended with code: the codes it reports. Any other
+// (a phase 2 that was killed) means it did not finish.
+static BOOL IsPhaseTwoCode(DWORD code)
+{
+    return code == ExitLogUnreadable || code == ExitLogNotVouched || code == ExitNotFromPrivateFolder ||
+           code == ExitIncomplete;
+}
+
 int RelaunchFromTemp()
 {
     DWORD code = Quiet ? ExitNotStarted : 1;
     char parameters[272];
+    char name[64];
     ZeroMemory(parameters, sizeof parameters);
+    ZeroMemory(name, sizeof name);
+    HANDLE done = NULL;
+    if (Quiet) {
+        DoneEventName(name, PrivateFolder);
+        if ((done = CreateEventA(NULL, TRUE, FALSE, name)) == NULL) {
+            DiscardTempCopies();
+            return code;
+        }
+    }
     wsprintfA(parameters, "/S /x:%s" + (Quiet ? 0 : 3), ActiveLogPath);
     SHELLEXECUTEINFOA start;
     ZeroMemory(&start, sizeof start);
@@ -145,15 +171,27 @@ int RelaunchFromTemp()
     start.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExA(&start) || start.hProcess == NULL) {
         DiscardTempCopies();
-        return code;
+    } else {
+        // A deployment tool sees the end of the uninstall, not of this
+        // phase: phase 2's word that all is gone but this program's file,
+        // which it removes once this process has ended; or its exit code.
+        if (Quiet) {
+            HANDLE waits[2] = {start.hProcess, done};
+            WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0)
+                code = ExitUninstalled;
+            else if (!GetExitCodeProcess(start.hProcess, &code) || !IsPhaseTwoCode(code))
+                code = ExitIncomplete;
+        }
+        CloseHandle(start.hProcess);
     }
-    // A deployment tool sees the end of the uninstall, not of this phase.
-    if (Quiet)
-        while (GetExitCodeProcess(start.hProcess, &code) && code == STILL_ACTIVE)
-            Sleep(WaitForPhaseOnePause);
-    CloseHandle(start.hProcess);
+    if (done != NULL)
+        CloseHandle(done);
     return code;
 }
+
+// Phase 2's folder, once RunsFromPrivateFolder found it.
+static char OwnFolder[PathSize];
 
 BOOL RunsFromPrivateFolder()
 {
@@ -162,8 +200,21 @@ BOOL RunsFromPrivateFolder()
     ZeroMemory(modulePath, sizeof modulePath);
     GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
     // The log by the name that phase 1 gave its copy, in no other spelling.
-    return InProtectedTempFolder(modulePath, log) && JoinPath(log, log, LogFileName) &&
+    return InProtectedTempFolder(modulePath, OwnFolder) && JoinPath(log, OwnFolder, LogFileName) &&
            lstrcmpiA(log, ActiveLogPath) == 0;
+}
+
+// Tells a waiting phase 1 that everything but its own file is gone.
+static void TellPhaseOneDone()
+{
+    char name[64];
+    ZeroMemory(name, sizeof name);
+    DoneEventName(name, OwnFolder);
+    HANDLE done = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+    if (done != NULL) {
+        SetEvent(done);
+        CloseHandle(done);
+    }
 }
 
 // Phase 1's program: Uninst.exe in the install folder that setup recorded
@@ -203,6 +254,33 @@ void RemovePhaseOneAtRestart()
     path[length] = '\0';
     if (CheckFolder(path) == FolderAllowed)
         MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// The records stay until everything they name is gone: the log and phase
+// 1's program, where setup put them, and (after them) the product's key.
+static char RecordedProgram[PathSize];
+static char RecordedLog[PathSize];
+
+static void KeepRecords()
+{
+    char folder[PathSize];
+    if (ReadProductValue(AppName, "InstallLocation", folder) &&
+        JoinPath(RecordedProgram, folder, "Uninst.exe") && JoinPath(RecordedLog, folder, LogFileName)) {
+        KeptFiles[0] = RecordedProgram;
+        KeptFiles[1] = RecordedLog;
+    }
+}
+
+void ReportFilesLeft()
+{
+    char text[1400];
+    ZeroMemory(text, sizeof text);
+    wsprintfA(text,
+              "These files could not be removed:\n\n%s\nClose any program that uses them and "
+              "uninstall %s again.",
+              FilesLeftNames, AppName);
+    if (!Quiet)
+        MessageBoxA(NULL, text, Caption, MB_OK | MB_ICONERROR);
 }
 
 void RemoveProductKey()
@@ -283,6 +361,20 @@ int RunPhaseTwo()
     // necessarily what lies here now.
     if (!IsActiveLogVouchedFor())
         return StopEarly(ExitLogNotVouched);
+    KeepRecords();
+    FolderCleanup();
+    if (FilesLeft > 0) {
+        // The records stay, naming what is left: uninstalling again removes it.
+        ReportFilesLeft();
+        RemoveSelf();
+        return Quiet ? ExitIncomplete : 1;
+    }
+    // Phase 1 ends at this word; then its file and the log go, and the
+    // folders that held them.
+    if (Quiet)
+        TellPhaseOneDone();
+    WaitForPhaseOneExit();
+    KeptFiles[0] = KeptFiles[1] = NULL;
     FolderCleanup();
     RemovePhaseOneAtRestart();
     // The record of the log goes last, after everything that it vouched for.

@@ -8,11 +8,17 @@
 // product's own Add/Remove Programs key, and starts the copy with "/x:" and
 // the copied log's path. Phase 2 runs only from such a folder, beside its
 // log; it waits for phase 1 to end, checks the log again, removes the
-// folders and then the product's key, deletes the copied log, schedules its
-// own deletion and then its folder's at restart, and offers the restart.
+// folders but the records (the log and Uninst.exe in the install folder),
+// then the records and the folders that held them, then the product's key;
+// it deletes the copied log, schedules its own deletion and then its
+// folder's at restart, and offers the restart. Files that cannot be removed
+// are named, and the records stay: uninstalling again removes the rest.
 //
-// "/S <log path>" asks nothing: phase 1 passes "/S /x:..." on, waits for
-// phase 2 and ends with its exit code; phase 2 offers no restart.
+// "/S <log path>" asks nothing: phase 1 passes "/S /x:..." on and waits
+// until phase 2 has removed all but phase 1's own file (an event named
+// after their folder), or has ended; phase 2 then waits for phase 1 to end
+// and removes the records. Phase 1 ends with phase 2's code, or
+// ExitIncomplete for a phase 2 that died; phase 2 offers no restart.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +39,7 @@ enum {
     ExitNotStarted = 10,            // phase 2 could not be set up or started
     ExitLogNotVouched = 11,         // the log has not the digest that setup recorded
     ExitNotFromPrivateFolder = 12,  // phase 2 not started as phase 1 starts it
+    ExitIncomplete = 14,            // files left (in use), or phase 2 did not finish
 };
 
 // Entry: chooses the phase from the argument text; returns the exit code.
@@ -65,6 +72,8 @@ void WaitForPhaseOneExit();
 // Schedules phase 1's program and then its folder for deletion at restart
 // where the program is still there: with /S phase 1 waits for phase 2.
 void RemovePhaseOneAtRestart();
+// Names the files that FolderCleanup could not remove (the interactive form).
+void ReportFilesLeft();
 // Removes the product's Add/Remove Programs key, which holds the log's digest.
 void RemoveProductKey();
 void OfferRestart();

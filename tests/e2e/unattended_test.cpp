@@ -153,33 +153,22 @@ TEST_F(Unattended, InstallsAndUninstallsWithoutEverShowingAWindow)
     const std::string quiet = QuietUninstallString("Tinkerbox");
     ASSERT_EQ("\"" + Join(dir, "Uninst.exe") + "\" /S " + Join(dir, "Uninst.ini"), quiet);
 
-    // The first process ends only after the second: what it left is final.
+    // The first process ends once the second has removed all but the first's
+    // own file; the second then removes that file, the folder and the entry,
+    // and leaves nothing for a restart.
     fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey,
                                          "PendingFileRenameOperations");
     EXPECT_EQ(kDone, RunWithoutWindows(quiet));
-    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, arp));
     EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Tinkerbox"));
     EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\Tinkerbox"));
     EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
     EXPECT_FALSE(Exists(Join(dir, "docs")));
-    EXPECT_FALSE(Exists(Join(dir, "Uninst.ini")));
-    // The first process ran from Uninst.exe until the end, so it stays (on
-    // Wine as on Windows), waiting for deletion at restart, and the folder
-    // after it.
-    EXPECT_TRUE(Exists(Join(dir, "Uninst.exe")));
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return !Exists(dir); })) << "the folder stays";
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return !machine::KeyExists(HKEY_LOCAL_MACHINE, arp); }))
+        << "the entry stays";
     std::string renames =
         machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
-    size_t fileAt = renames.find(Join(dir, "Uninst.exe") + '\0');
-    size_t folderAt = renames.find(dir + '\0');
-    EXPECT_NE(std::string::npos, fileAt) << "Uninst.exe is not registered";
-    EXPECT_NE(std::string::npos, folderAt) << "the folder is not registered";
-    EXPECT_LT(fileAt, folderAt) << "the folder must go after the program in it";
-
-    // A restart of the prefix carries out the pending deletions.
-    driver::Process reboot = driver::StartCommandLine("wineboot.exe -r");
-    ASSERT_NE(nullptr, reboot.handle);
-    driver::WaitExit(reboot, 120000);
-    EXPECT_FALSE(Exists(dir)) << "the folder survived the restart";
+    EXPECT_EQ(std::string::npos, renames.find(dir)) << "left for a restart";
 }
 
 TEST_F(Unattended, InstallsIntoTheProposedFolderWithoutSlashD)
@@ -370,7 +359,8 @@ TEST_F(Unattended, TheUninstallerAnswersWithCodes)
 
     // Run once more, it removes everything.
     EXPECT_EQ(kDone, RunWithoutWindows(quiet));
-    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
+    EXPECT_TRUE(fixtures::WaitUntil(
+        [&] { return !machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"); }));
     EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
 }
 

@@ -536,7 +536,7 @@ TEST_F(AttackedUninstallation, ALogThatDoesNotMatchItsRecordRemovesNothing)
     EXPECT_FALSE(Exists(dir_ + "\\Fernwickhold.exe"));
     EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\Fernwickhold"));
     EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Fernwickhold"));
-    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return !machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey); }));
     ExpectCanaries();
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace fixtures {
@@ -31,6 +32,9 @@ private:
 void WriteFileText(const std::string& path, const std::string& content);
 std::string ReadFileText(const std::string& path);
 bool Exists(const std::string& path);
+// Waits until condition holds (a quiet uninstall removes the install folder
+// and its entry just after it returned); false when it does not in 30 s.
+bool WaitUntil(const std::function<bool()>& condition);
 bool IsFolder(const std::string& path);
 // What another program of the same user manages with the file at path:
 // "" when it can neither open it for writing nor move it.

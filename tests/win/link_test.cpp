@@ -22,6 +22,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "folder_removal.h"
 #include "paths.h"
 #include "uninstall.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "folder_removal.h"
 #include "paths.h"
 
 using fixtures::Exists;
@@ -156,19 +157,41 @@ TEST(RemoveFolderTree, RemovesTheWholeFolderWithOrWithoutTrailingBackslash)
     }
 }
 
-TEST(RemoveFolderTree, LeavesAReadOnlyFileAndTheFoldersAboveIt)
+// A read-only file goes; a file held open stays and is named, with the
+// folders above it; the kept records stay until they are no longer kept.
+TEST(RemoveFolderTree, RemovesReadOnlyFilesKeepsTheRecordsAndNamesWhatIsLeft)
 {
-    ScratchFolder scratch("tree-ro");
+    ScratchFolder scratch("tree-left");
     std::string root = scratch / "T";
     CreateDirectoryA(root.c_str(), NULL);
-    WriteFileText(root + "\\other.txt", "o");
     CreateDirectoryA((root + "\\sub").c_str(), NULL);
-    WriteFileText(root + "\\sub\\ro.txt", "r");
+    for (const char* name : {"other.txt", "Uninst.exe", "Uninst.ini", "sub\\ro.txt", "sub\\open.txt"})
+        WriteFileText(root + "\\" + name, name);
     SetFileAttributesA((root + "\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE open = CreateFileA((root + "\\sub\\open.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, open);
+    const std::string program = root + "\\UNINST.EXE", log = root + "\\Uninst.ini";
+    KeptFiles[0] = program.c_str();
+    KeptFiles[1] = log.c_str();
+    FilesLeft = 0;
+    FilesLeftNames[0] = '\0';
+
     RemoveFolderTree(root.c_str());
     EXPECT_FALSE(Exists(root + "\\other.txt"));
-    EXPECT_TRUE(Exists(root + "\\sub\\ro.txt"));
-    EXPECT_TRUE(IsFolder(root + "\\sub"));
+    EXPECT_FALSE(Exists(root + "\\sub\\ro.txt")) << "a read-only file stays";
+    EXPECT_TRUE(Exists(root + "\\sub\\open.txt"));
+    EXPECT_TRUE(Exists(program));
+    EXPECT_TRUE(Exists(log));
+    EXPECT_EQ(1, FilesLeft);
+    EXPECT_EQ(root + "\\sub\\open.txt\n", std::string(FilesLeftNames));
+
+    CloseHandle(open);
+    KeptFiles[0] = KeptFiles[1] = NULL;
+    FilesLeft = 0;
+    FilesLeftNames[0] = '\0';
+    RemoveFolderTree(root.c_str());
+    EXPECT_FALSE(Exists(root));
+    EXPECT_EQ(0, FilesLeft);
 }
 
 TEST(RemoveFolderTree, DoesNothingForAMissingFolder)
