@@ -75,6 +75,18 @@ void EndStaging()
     StagingFolder[0] = MadeFolder[0] = '\0';
 }
 
+// Makes the staging folder, recorded for removal at the next restart: a
+// setup killed before EndStaging leaves nothing for good (the staged file,
+// deleted when closed, goes with the process).
+static BOOL MakeStagingFolder()
+{
+    char name[RandomNameLength + 1];
+    if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, StagingFolder))
+        return FALSE;
+    MoveFileExA(StagingFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return TRUE;
+}
+
 BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
 {
     char target[PathSize];
@@ -83,10 +95,7 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     ZeroMemory(fresh, sizeof fresh);
 
     // Made empty: every file, the first too, is written into it below.
-    char name[RandomNameLength + 1];
-    if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) &&
-        (StagingFolder[0] != '\0' ||
-         (MakeRandomName(name) && CreateProtectedTempFolder(name, StagingFolder))))
+    if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) && (StagingFolder[0] != '\0' || MakeStagingFolder()))
         Staged = StageResource(bytes, 0, StagingFolder);
     BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count);
     BOOL replacing = FALSE;

@@ -122,6 +122,11 @@ int RelocateToTemp()
     if (!JoinPath(TempExePath, PrivateFolder, "Uninst.exe") ||
         !CopyFileA(modulePath, TempExePath, TRUE))
         return ExitNotStarted;
+    // Recorded for the next restart at once, the folder after the files in
+    // it: a phase killed before it removed them leaves nothing for good.
+    MoveFileAtRestart(TempExePath, NULL);
+    MoveFileAtRestart(ActiveLogPath, NULL);
+    MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
     return ExitUninstalled;
 }
 

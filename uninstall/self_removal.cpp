@@ -106,15 +106,7 @@ BOOL MoveFileAtRestart(const char* existing, const char* newPath)
 
 void RemoveSelf()
 {
-    char modulePath[PathSize];
-    ZeroMemory(modulePath, sizeof modulePath);
-    GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-    MoveFileAtRestart(modulePath, NULL);
+    // The program and its folder wait for the restart, recorded when phase
+    // 1 made them; the log copy goes now.
     DeleteFileA(ActiveLogPath);
-    // Then the folder of the copy, removed after it (the platform removes
-    // only an empty folder; WinInit.Ini removes no folders at all); only a
-    // folder that phase 1 made.
-    char folder[PathSize];
-    if (InProtectedTempFolder(modulePath, folder))
-        MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

@@ -10,8 +10,8 @@
 // log; it waits for phase 1 to end, checks the log again, removes the
 // folders but the records (the log and Uninst.exe in the install folder),
 // then the records and the folders that held them, then the product's key;
-// it deletes the copied log, schedules its own deletion and then its
-// folder's at restart, and offers the restart. Files that cannot be removed
+// it deletes the copied log and offers the restart, at which its own copy
+// and folder go (recorded when phase 1 made them). Files that cannot be removed
 // are named, and the records stay: uninstalling again removes the rest.
 //
 // "/S <log path>" asks nothing: phase 1 passes "/S /x:..." on and waits
@@ -56,8 +56,9 @@ BOOL LoadAppName();
 BOOL IsActiveLogVouchedFor();
 BOOL WaitForProductClosed();
 // Makes PrivateFolder and copies the log and this program (TempExePath)
-// into it; ActiveLogPath becomes the copied log. An exit
-// code: ExitUninstalled when both copies were made.
+// into it, all three recorded for deletion at the next restart; ActiveLogPath
+// becomes the copied log. An exit code: ExitUninstalled when both copies
+// were made.
 int RelocateToTemp();
 // Removes the copies and PrivateFolder, where phase 1 ends early.
 void DiscardTempCopies();
@@ -91,4 +92,6 @@ void FolderCleanup();
 // path so that tests can point it at a file of their own.
 BOOL MoveFileAtRestart(const char* existing, const char* newPath);
 BOOL AddRenameLine(const char* winInitPath, const char* existing, const char* newPath);
+// Deletes the copied log; the program's copy and its folder wait for the
+// restart.
 void RemoveSelf();

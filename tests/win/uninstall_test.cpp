@@ -97,6 +97,9 @@ TEST(RelocateToTemp, CopiesLogAndProgramIntoANewProtectedFolderInTheWindowsTempo
     WriteFileText(log, content);
     lstrcpyA(ActiveLogPath, log.c_str());
     std::vector<std::string> before = machine::PrivateFolders();
+    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE,
+                                         "System\\CurrentControlSet\\Control\\Session Manager",
+                                         "PendingFileRenameOperations");
     ASSERT_EQ(ExitUninstalled, RelocateToTemp());
 
     // Directly in the Windows folder's temporary folder, never the user's,
@@ -119,6 +122,19 @@ TEST(RelocateToTemp, CopiesLogAndProgramIntoANewProtectedFolderInTheWindowsTempo
     char self[MAX_PATH] = {};
     GetModuleFileNameA(NULL, self, sizeof self);
     EXPECT_TRUE(ReadFileText(self) == ReadFileText(TempExePath)) << "the program copy differs";
+
+    // Recorded for the restart as they are made, the folder after its
+    // files: a phase killed before it removed them leaves nothing for good.
+    std::string renames = machine::ReadValue(HKEY_LOCAL_MACHINE,
+                                             "System\\CurrentControlSet\\Control\\Session Manager",
+                                             "PendingFileRenameOperations").data;
+    size_t programAt = renames.find(TempExePath + std::string(1, '\0'));
+    size_t logAt = renames.find(std::string(ActiveLogPath) + '\0');
+    size_t folderAt = renames.find(folder + '\0');
+    EXPECT_NE(std::string::npos, programAt);
+    EXPECT_NE(std::string::npos, logAt);
+    EXPECT_NE(std::string::npos, folderAt);
+    EXPECT_LT(std::max(programAt, logAt), folderAt) << "the folder before its files";
 
     DiscardTempCopies();
     EXPECT_FALSE(Exists(folder)) << "the copies stay where phase 1 ends early";

@@ -1,0 +1,250 @@
+// Uninstalls cut short: a file held open, phase 2 killed half-way, phase 1
+// killed at its question. Each leaves records that name what is left, and
+// the next uninstall removes everything, with nothing kept for good.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "machine.h"
+#include "windriver.h"
+
+using fixtures::Exists;
+
+namespace {
+
+const DWORD kIncomplete = 14;  // the README's exit code: files left, or phase 2 did not finish
+const char kSessionKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
+
+struct Product {
+    const char* name;
+    std::string setup;
+    std::string folder;
+};
+const Product kTinkerbox = {"Tinkerbox", fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP), "C:\\Interrupted"};
+const Product kCrowdbox = {"Crowdbox", fixtures::FromLinuxPath(WRENFIELD_CROWDBOX_SETUP), "C:\\Crowdbox"};
+
+// Files below folder, counted.
+int CountFiles(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    do {
+        if (entry.cFileName[0] == '.')
+            continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            count += CountFiles(folder + "\\" + entry.cFileName);
+        else
+            count++;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return count;
+}
+
+// The process that runs the program at image, opened to be ended; null when none does.
+HANDLE FindProcess(const std::string& image)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    HANDLE found = NULL;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == NULL;
+         more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                                     FALSE, entry.th32ProcessID);
+        if (process == NULL)
+            continue;
+        char path[MAX_PATH] = {};
+        DWORD size = sizeof path;
+        if (QueryFullProcessImageNameA(process, 0, path, &size) && _stricmp(path, image.c_str()) == 0)
+            found = process;
+        else
+            CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+class InterruptedUninstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CleanUp();
+        privateBefore_ = machine::PrivateFolders();
+    }
+    void TearDown() override { CleanUp(); }
+
+    void CleanUp()
+    {
+        if (held_ != INVALID_HANDLE_VALUE)
+            CloseHandle(held_);
+        held_ = INVALID_HANDLE_VALUE;
+        for (const Product* p : {&kTinkerbox, &kCrowdbox}) {
+            for (const char* name : {"notes.txt", "docs\\guide.txt"})
+                SetFileAttributesA((p->folder + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            fixtures::RemoveTree(p->folder);
+            fixtures::RemoveTree(machine::ProgramsFolder() + "\\" + p->name);
+            machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, machine::ProductKey(p->name));
+            machine::DeleteKeyTree(HKEY_CURRENT_USER, std::string("Software\\") + p->name);
+        }
+    }
+
+    // Installs the product with /S where it opts in, else through its dialog.
+    void Install(const Product& p)
+    {
+        if (&p == &kTinkerbox) {
+            driver::Process setup = driver::Start(p.setup, "/S /D=" + p.folder);
+            ASSERT_EQ(0u, driver::WaitExit(setup, 120000));
+            return;
+        }
+        driver::Process setup = driver::Start(p.setup);
+        HWND dialog = driver::WaitForWindow("Setup", (std::string(p.name) + " Setup").c_str(), setup.id);
+        ASSERT_NE(nullptr, dialog);
+        driver::SetItemText(dialog, 1007, p.folder);
+        driver::Command(dialog, IDOK);
+        ASSERT_EQ(0u, driver::WaitExit(setup, 300000));
+        ASSERT_TRUE(Exists(p.folder + "\\Uninst.ini"));
+    }
+
+    static std::string QuietCommand(const Product& p)
+    {
+        return "\"" + p.folder + "\\Uninst.exe\" /S " + p.folder + "\\Uninst.ini";
+    }
+
+    // The records are in place: the entry, the log and the uninstaller.
+    static void ExpectRecords(const Product& p, const std::string& when)
+    {
+        EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, machine::ProductKey(p.name))) << when;
+        EXPECT_TRUE(Exists(p.folder + "\\Uninst.ini")) << when;
+        EXPECT_TRUE(Exists(p.folder + "\\Uninst.exe")) << when;
+    }
+
+    // Uninstalls again with /S: everything goes, the folder and the entry
+    // just after the first phase returned, and nothing waits for a restart
+    // but the phases' own copies in the Windows folder's Temp.
+    void ExpectTheNextUninstallRemovesEverything(const Product& p)
+    {
+        fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations");
+        driver::Process uninstall = driver::StartCommandLine(QuietCommand(p));
+        EXPECT_EQ(0u, driver::WaitExit(uninstall, 120000));
+        EXPECT_TRUE(fixtures::WaitUntil([&] { return !Exists(p.folder); })) << "the folder stays";
+        EXPECT_TRUE(fixtures::WaitUntil(
+            [&] { return !machine::KeyExists(HKEY_LOCAL_MACHINE, machine::ProductKey(p.name)); }))
+            << "the entry stays";
+        EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\" + p.name));
+        std::string renames =
+            machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
+        EXPECT_EQ(std::string::npos, renames.find(p.folder)) << "left for a restart";
+        // Every private folder made since the test began is recorded for the restart.
+        for (const std::string& folder : machine::PrivateFolders())
+            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) == privateBefore_.end())
+                EXPECT_NE(std::string::npos, renames.find(folder + '\0')) << folder << " is kept for good";
+    }
+
+    std::vector<std::string> privateBefore_;
+    HANDLE held_ = INVALID_HANDLE_VALUE;  // a file the test keeps open
+};
+
+TEST_F(InterruptedUninstall, AFileInUseKeepsTheRecordsAndIsNamedAReadOnlyFileGoes)
+{
+    Install(kTinkerbox);
+    // Not the main file, which the uninstaller would wait for.
+    const std::string open = kTinkerbox.folder + "\\docs\\guide.txt";
+    const std::string readOnly = kTinkerbox.folder + "\\notes.txt";
+    fixtures::WriteFileText(readOnly, "a document of the user's, made read-only");
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    held_ = CreateFileA(open.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held_);
+
+    // /S: a code of its own, and the records stay, naming what is left.
+    driver::Process quiet = driver::StartCommandLine(QuietCommand(kTinkerbox));
+    EXPECT_EQ(kIncomplete, driver::WaitExit(quiet, 60000));
+    EXPECT_FALSE(Exists(readOnly)) << "a read-only file of the product stays";
+    EXPECT_TRUE(Exists(open));
+    ExpectRecords(kTinkerbox, "after /S");
+
+    // The dialog form names the file.
+    driver::Process phaseOne = driver::Start(kTinkerbox.folder + "\\Uninst.exe", kTinkerbox.folder + "\\Uninst.ini");
+    HWND box = driver::WaitForMessageBox("Tinkerbox Setup", phaseOne.id);
+    ASSERT_NE(nullptr, box);
+    driver::Command(box, IDYES);
+    EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+    box = driver::WaitForMessageBox("Tinkerbox Setup");
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ("These files could not be removed:\n\n" + open +
+                  "\n\nClose any program that uses them and uninstall Tinkerbox again.",
+              driver::MessageBoxText(box));
+    driver::Process phaseTwo = driver::OwnerOf(box);
+    driver::Command(box, IDOK);
+    EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+    ExpectRecords(kTinkerbox, "after the dialog");
+
+    CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+    ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+}
+
+// Killed with exit code 0, which a finished phase 2 would give: the first
+// phase reports what happened, not the code.
+TEST_F(InterruptedUninstall, APhaseTwoKilledHalfWayIsReportedAndTheNextUninstallFinishes)
+{
+    Install(kCrowdbox);
+    const int installed = CountFiles(kCrowdbox.folder);
+    ASSERT_GT(installed, 1000);
+    driver::Process phaseOne = driver::StartCommandLine(QuietCommand(kCrowdbox));
+    ASSERT_NE(nullptr, phaseOne.handle);
+
+    // Phase 2 runs from a private folder made for it; it is ended when it
+    // has removed about half of the files.
+    HANDLE phaseTwo = NULL;
+    ASSERT_TRUE(fixtures::WaitUntil([&] {
+        for (const std::string& folder : machine::PrivateFolders())
+            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) == privateBefore_.end() &&
+                (phaseTwo = FindProcess(folder + "\\Uninst.exe")) != NULL)
+                return true;
+        return false;
+    })) << "no phase 2";
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return CountFiles(kCrowdbox.folder) < installed / 2; }));
+    ASSERT_TRUE(TerminateProcess(phaseTwo, 0));
+    WaitForSingleObject(phaseTwo, INFINITE);
+    CloseHandle(phaseTwo);
+
+    EXPECT_EQ(kIncomplete, driver::WaitExit(phaseOne));
+    const int left = CountFiles(kCrowdbox.folder);
+    EXPECT_GT(left, 2) << "phase 2 ended before it was killed: the test shows nothing";
+    ExpectRecords(kCrowdbox, "after the kill");
+    ExpectTheNextUninstallRemovesEverything(kCrowdbox);
+}
+
+TEST_F(InterruptedUninstall, APhaseOneKilledAtItsQuestionLeavesNothingForGood)
+{
+    Install(kTinkerbox);
+    fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations");
+    driver::Process phaseOne = driver::Start(kTinkerbox.folder + "\\Uninst.exe", kTinkerbox.folder + "\\Uninst.ini");
+    ASSERT_NE(nullptr, driver::WaitForMessageBox("Tinkerbox Setup", phaseOne.id));
+    driver::Kill(phaseOne);
+    ExpectRecords(kTinkerbox, "after the kill");
+    // Its copies wait for the restart, the folder after them.
+    std::string renames = machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
+    for (const std::string& folder : machine::PrivateFolders()) {
+        if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) != privateBefore_.end())
+            continue;
+        size_t program = renames.find(folder + "\\Uninst.exe" + '\0');
+        size_t log = renames.find(folder + "\\Uninst.ini" + '\0');
+        size_t itself = renames.find(folder + '\0');
+        EXPECT_NE(std::string::npos, program) << folder;
+        EXPECT_NE(std::string::npos, log) << folder;
+        EXPECT_NE(std::string::npos, itself) << folder;
+        EXPECT_LT(std::max(program, log), itself) << folder;
+    }
+    ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+}
+
+}  // namespace
