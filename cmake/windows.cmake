@@ -32,10 +32,12 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # aligns large arrays to 32 bytes for vector loads we never make): no
     # fill between the constants. A function called from one place stays a
     # function: folded into a large caller it keeps fewer values in
-    # registers (60 bytes less code in the setup program).
+    # registers (60 bytes less code in the setup program). A switch is a
+    # row of comparisons, not a table of addresses that each need a
+    # relocation (8 bytes less code and 8 of relocations in setup).
     list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe
          -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls
-         -fno-inline-functions-called-once -malign-data=abi)
+         -fno-inline-functions-called-once -malign-data=abi -fno-jump-tables)
 endif()
 # Optimised across files at the link: 1.4 KB less code in the setup program.
 # The libraries keep their ordinary code as well, for the tests that link them.
