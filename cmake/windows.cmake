@@ -32,10 +32,12 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # aligns large arrays to 32 bytes for vector loads we never make): no
     # fill between the constants. A function called from one place stays a
     # function: folded into a large caller it keeps fewer values in
-    # registers (60 bytes less code in the setup program).
+    # registers (60 bytes less code in the setup program). A switch is a
+    # row of comparisons, not a table of addresses that each need a
+    # relocation (8 bytes less code and 8 of relocations in setup).
     list(APPEND RUNTIME_FLAGS -fomit-frame-pointer -mno-accumulate-outgoing-args -mno-stack-arg-probe
          -Werror=frame-larger-than=4000 -mpreferred-stack-boundary=2 -fno-optimize-sibling-calls
-         -fno-inline-functions-called-once -malign-data=abi)
+         -fno-inline-functions-called-once -malign-data=abi -fno-jump-tables)
 endif()
 # Optimised across files at the link: 1.4 KB less code in the setup program.
 # The libraries keep their ordinary code as well, for the tests that link them.
@@ -64,6 +66,40 @@ function(link_runtime_program target)
     set_target_properties(${target} PROPERTIES RUNTIME_PROGRAM ON)
     target_link_options(${target} PRIVATE ${RUNTIME_LINK} -nodefaultlibs)
     target_link_libraries(${target} PRIVATE kernel32 gcc)
+endfunction()
+
+# The setup program imports from KERNEL32 only what its start calls before
+# its list of imports is loaded (setup/imports.cpp names the rest): an entry
+# of the import table takes about 14 bytes more than a name in the list, 650
+# bytes in all. Its own import library holds just these: from the system's,
+# the link would take an import entry for every function the list names as
+# well (before the link-time optimisation, calls show their plain names).
+# <name>:<bytes of arguments>.
+set(SETUP_KERNEL32_IMPORTS ExitProcess:4 GetModuleHandleA:4 GetProcAddress:8 GetSystemDirectoryA:8
+    LoadLibraryExA:12 SetDllDirectoryA:4 lstrlenA:4)
+set(setup_kernel32_def "LIBRARY KERNEL32.dll\nEXPORTS\n")
+foreach(import ${SETUP_KERNEL32_IMPORTS})
+    string(REPLACE ":" "@" decorated ${import})
+    string(REGEX REPLACE ":.*" "" plain ${import})
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        string(APPEND setup_kernel32_def "${decorated}\n")
+    else()
+        string(APPEND setup_kernel32_def "${plain}\n")
+    endif()
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/setup_kernel32/kernel32.def CONTENT "${setup_kernel32_def}")
+set(SETUP_KERNEL32_LIBRARY ${CMAKE_BINARY_DIR}/setup_kernel32/libsetup_kernel32.a)
+add_custom_command(OUTPUT ${SETUP_KERNEL32_LIBRARY}
+    COMMAND ${CMAKE_DLLTOOL} -k -d ${CMAKE_BINARY_DIR}/setup_kernel32/kernel32.def -l ${SETUP_KERNEL32_LIBRARY}
+    DEPENDS ${CMAKE_BINARY_DIR}/setup_kernel32/kernel32.def
+    VERBATIM)
+add_custom_target(setup_kernel32 DEPENDS ${SETUP_KERNEL32_LIBRARY})
+function(link_setup_program target)
+    set_target_properties(${target} PROPERTIES RUNTIME_PROGRAM ON)
+    target_link_options(${target} PRIVATE ${RUNTIME_LINK} -nodefaultlibs)
+    target_link_libraries(${target} PRIVATE ${SETUP_KERNEL32_LIBRARY} gcc)
+    add_dependencies(${target} setup_kernel32)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SETUP_KERNEL32_LIBRARY})
 endfunction()
 
 # Links a program of ours again when the section layout changes, and then
@@ -172,7 +208,7 @@ add_executable(SetupWithoutPayload WIN32 setup/main.cpp setup/imports.cpp ${RUNT
 target_include_directories(SetupWithoutPayload PRIVATE resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(SetupWithoutPayload PRIVATE ${RUNTIME_FLAGS})
 target_link_libraries(SetupWithoutPayload PRIVATE Setup_lib)
-link_runtime_program(SetupWithoutPayload)
+link_setup_program(SetupWithoutPayload)
 set_target_properties(SetupWithoutPayload PROPERTIES OUTPUT_NAME Setup-without-payload)
 stamp_with_build_epoch(SetupWithoutPayload)
 finish_program(SetupWithoutPayload)

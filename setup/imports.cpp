@@ -1,9 +1,31 @@
-// The setup program's functions beyond KERNEL32 (package/system_imports.h).
+// The setup program's functions found at run time (package/system_imports.h).
 #include "system_imports.h"
 
+// kernel32: all but what runs before this list is loaded, which the program
+// imports (cmake/windows.cmake). KERNEL32 is in every process before its
+// first line; a name here takes 14 bytes less than an entry of the import
+// table, and the jumps below are the program's own, with their relocations.
 // comctl32: Common Controls 6, which the application manifest names: the
 // platform redirects the load to it.
 #define SETUP_IMPORTS(LIBRARY, FUNCTION)                                                      \
+    LIBRARY(kernel32)                                                                         \
+    FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CreateDirectoryA, "@8") \
+    FUNCTION(CreateFileA, "@28") FUNCTION(CreateFileMappingA, "@24") FUNCTION(CreateFileW, "@28") \
+    FUNCTION(DeleteFileA, "@4") FUNCTION(DuplicateHandle, "@28") FUNCTION(FindClose, "@4")   \
+    FUNCTION(FindFirstFileA, "@8") FUNCTION(FindNextFileA, "@8") FUNCTION(FindResourceA, "@12") \
+    FUNCTION(GetCommandLineA, "@0") FUNCTION(GetCurrentProcess, "@0")                         \
+    FUNCTION(GetEnvironmentVariableA, "@12") FUNCTION(GetFileAttributesA, "@4")               \
+    FUNCTION(GetFileInformationByHandle, "@8") FUNCTION(GetFileSize, "@8")                    \
+    FUNCTION(GetFinalPathNameByHandleA, "@16") FUNCTION(GetFullPathNameA, "@16")              \
+    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") \
+    FUNCTION(GetStartupInfoA, "@4") FUNCTION(GetSystemWindowsDirectoryA, "@8")                \
+    FUNCTION(GetTempFileNameA, "@16") FUNCTION(GetTempPathA, "@8") FUNCTION(GetTickCount, "@0") \
+    FUNCTION(LoadResource, "@8") FUNCTION(LockResource, "@4") FUNCTION(MapViewOfFile, "@20")  \
+    FUNCTION(MoveFileExA, "@12") FUNCTION(MultiByteToWideChar, "@24") FUNCTION(ReadFile, "@20") \
+    FUNCTION(RemoveDirectoryA, "@4") FUNCTION(SetEndOfFile, "@4") FUNCTION(SetFilePointer, "@16") \
+    FUNCTION(SizeofResource, "@8") FUNCTION(Sleep, "@4") FUNCTION(UnmapViewOfFile, "@4")      \
+    FUNCTION(WriteFile, "@20") FUNCTION(WritePrivateProfileStringA, "@16")                    \
+    FUNCTION(lstrcmpiA, "@8") FUNCTION(lstrcpyA, "@8") FUNCTION(lstrcpynA, "@12")             \
     LIBRARY(user32)                                                                           \
     FUNCTION(CreateDialogParamA, "@20") FUNCTION(DefWindowProcA, "@16")                       \
     FUNCTION(DestroyWindow, "@4") FUNCTION(DispatchMessageA, "@4") FUNCTION(EnableWindow, "@8") \
@@ -35,3 +57,8 @@
 
 SYSTEM_IMPORTS(SETUP_IMPORTS)
 IMPORT_JUMP(wsprintfA, "")
+IMPORT_JUMP(CloseHandle, "@4")
+IMPORT_JUMP(CreateFileA, "@28")
+IMPORT_JUMP(DeleteFileA, "@4")
+IMPORT_JUMP(lstrcpyA, "@8")
+IMPORT_JUMP(lstrcpynA, "@12")
