@@ -62,44 +62,41 @@ set(SYSTEM_LIBRARIES
 # CMake would add a list of them to every link; gcc adds its own to others.
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
-function(link_runtime_program target)
-    set_target_properties(${target} PROPERTIES RUNTIME_PROGRAM ON)
-    target_link_options(${target} PRIVATE ${RUNTIME_LINK} -nodefaultlibs)
-    target_link_libraries(${target} PRIVATE kernel32 gcc)
-endfunction()
-
-# The setup program imports from KERNEL32 only what its start calls before
-# its list of imports is loaded (setup/imports.cpp names the rest): an entry
-# of the import table takes about 14 bytes more than a name in the list, 650
-# bytes in all. Its own import library holds just these: from the system's,
-# the link would take an import entry for every function the list names as
-# well (before the link-time optimisation, calls show their plain names).
+# KERNEL32 too: the programs import from it only what their start calls
+# before their lists are loaded (setup/imports.cpp and uninstall/imports.cpp
+# name the rest). An entry of the import table takes about 14 bytes more than
+# a name in a list (650 bytes in setup), and the jumps to the functions that
+# are called in many places are the programs' own (IMPORT_JUMP), with their
+# relocations: those of mingw's import library get none in the linked
+# program. Their own import library holds just these: from the system's, the
+# link would take an import entry for every function the lists name as well
+# (before the link-time optimisation, calls show their plain names).
 # <name>:<bytes of arguments>.
-set(SETUP_KERNEL32_IMPORTS ExitProcess:4 GetModuleHandleA:4 GetProcAddress:8 GetSystemDirectoryA:8
+set(START_IMPORTS ExitProcess:4 GetModuleHandleA:4 GetProcAddress:8 GetSystemDirectoryA:8
     LoadLibraryExA:12 SetDllDirectoryA:4 lstrlenA:4)
-set(setup_kernel32_def "LIBRARY KERNEL32.dll\nEXPORTS\n")
-foreach(import ${SETUP_KERNEL32_IMPORTS})
+set(start_def "LIBRARY KERNEL32.dll\nEXPORTS\n")
+foreach(import ${START_IMPORTS})
     string(REPLACE ":" "@" decorated ${import})
     string(REGEX REPLACE ":.*" "" plain ${import})
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-        string(APPEND setup_kernel32_def "${decorated}\n")
+        string(APPEND start_def "${decorated}\n")
     else()
-        string(APPEND setup_kernel32_def "${plain}\n")
+        string(APPEND start_def "${plain}\n")
     endif()
 endforeach()
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/setup_kernel32/kernel32.def CONTENT "${setup_kernel32_def}")
-set(SETUP_KERNEL32_LIBRARY ${CMAKE_BINARY_DIR}/setup_kernel32/libsetup_kernel32.a)
-add_custom_command(OUTPUT ${SETUP_KERNEL32_LIBRARY}
-    COMMAND ${CMAKE_DLLTOOL} -k -d ${CMAKE_BINARY_DIR}/setup_kernel32/kernel32.def -l ${SETUP_KERNEL32_LIBRARY}
-    DEPENDS ${CMAKE_BINARY_DIR}/setup_kernel32/kernel32.def
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/start_imports/kernel32.def CONTENT "${start_def}")
+set(START_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/start_imports/libstart_kernel32.a)
+add_custom_command(OUTPUT ${START_IMPORT_LIBRARY}
+    COMMAND ${CMAKE_DLLTOOL} -k -d ${CMAKE_BINARY_DIR}/start_imports/kernel32.def -l ${START_IMPORT_LIBRARY}
+    DEPENDS ${CMAKE_BINARY_DIR}/start_imports/kernel32.def
     VERBATIM)
-add_custom_target(setup_kernel32 DEPENDS ${SETUP_KERNEL32_LIBRARY})
-function(link_setup_program target)
+add_custom_target(start_imports DEPENDS ${START_IMPORT_LIBRARY})
+function(link_runtime_program target)
     set_target_properties(${target} PROPERTIES RUNTIME_PROGRAM ON)
     target_link_options(${target} PRIVATE ${RUNTIME_LINK} -nodefaultlibs)
-    target_link_libraries(${target} PRIVATE ${SETUP_KERNEL32_LIBRARY} gcc)
-    add_dependencies(${target} setup_kernel32)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SETUP_KERNEL32_LIBRARY})
+    target_link_libraries(${target} PRIVATE ${START_IMPORT_LIBRARY} gcc)
+    add_dependencies(${target} start_imports)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${START_IMPORT_LIBRARY})
 endfunction()
 
 # Links a program of ours again when the section layout changes, and then
@@ -208,7 +205,7 @@ add_executable(SetupWithoutPayload WIN32 setup/main.cpp setup/imports.cpp ${RUNT
 target_include_directories(SetupWithoutPayload PRIVATE resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(SetupWithoutPayload PRIVATE ${RUNTIME_FLAGS})
 target_link_libraries(SetupWithoutPayload PRIVATE Setup_lib)
-link_setup_program(SetupWithoutPayload)
+link_runtime_program(SetupWithoutPayload)
 set_target_properties(SetupWithoutPayload PROPERTIES OUTPUT_NAME Setup-without-payload)
 stamp_with_build_epoch(SetupWithoutPayload)
 finish_program(SetupWithoutPayload)

@@ -10,7 +10,7 @@
 #pragma GCC diagnostic ignored "-Wattributes"
 extern "C" {
 int WINAPIV wsprintfA(LPSTR, LPCSTR, ...);
-// KERNEL32's import library has the jumps.
+// Each program's list of imports defines the jumps (IMPORT_JUMP).
 BOOL WINAPI CloseHandle(HANDLE);
 BOOL WINAPI DeleteFileA(LPCSTR);
 LPSTR WINAPI lstrcpyA(LPSTR, LPCSTR);

@@ -28,11 +28,14 @@ BOOL JoinPath(char* result, const char* folder, const char* name)
         result[0] = '\0';
         return FALSE;
     }
-    // The folder is copied first because result may be the folder itself.
+    // Put together apart, because result may be the folder itself; and with
+    // KERNEL32's own means only: the programs' start loads their libraries
+    // through here before any function of theirs is found.
     CopyMemory(copy, folder, folderLength);
     if (slash)
         copy[folderLength] = '\\';
-    wsprintfA(result, "%s%s", copy, name);
+    CopyMemory(copy + folderLength + slash, name, nameLength);
+    CopyMemory(result, copy, folderLength + slash + nameLength + 1);
     return TRUE;
 }
 

@@ -2,9 +2,7 @@
 #include "system_imports.h"
 
 // kernel32: all but what runs before this list is loaded, which the program
-// imports (cmake/windows.cmake). KERNEL32 is in every process before its
-// first line; a name here takes 14 bytes less than an entry of the import
-// table, and the jumps below are the program's own, with their relocations.
+// imports (cmake/windows.cmake, START_IMPORTS).
 // comctl32: Common Controls 6, which the application manifest names: the
 // platform redirects the load to it.
 #define SETUP_IMPORTS(LIBRARY, FUNCTION)                                                      \

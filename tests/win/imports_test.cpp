@@ -89,6 +89,49 @@ public:
     }
     const std::string& problem() const { return problem_; }
 
+    // A 32-bit program's jumps through an import pointer at the start of its
+    // code (each "jmp *address", the way every function called straight is
+    // reached), as the relative addresses of their operands; and of those,
+    // the ones that no base relocation adjusts: moved by address
+    // randomisation, such a jump goes through a wrong pointer.
+    std::vector<DWORD> Jumps(std::vector<DWORD>& unrelocated)
+    {
+        std::vector<DWORD> jumps;
+        Imports();
+        const IMAGE_DOS_HEADER* dos = At<IMAGE_DOS_HEADER>(0);
+        const IMAGE_OPTIONAL_HEADER32* optional =
+            dos ? At<IMAGE_OPTIONAL_HEADER32>(dos->e_lfanew + 4 + sizeof(IMAGE_FILE_HEADER)) : NULL;
+        if (!optional || optional->Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC || sectionCount_ == 0)
+            return Fail("not a 32-bit program"), jumps;
+        const IMAGE_SECTION_HEADER* code = At<IMAGE_SECTION_HEADER>(sections_);
+        for (DWORD at = code->PointerToRawData;; at += 6) {
+            while (At<BYTE>(at) && *At<BYTE>(at) == 0x90)  // fill between the jumps
+                at++;
+            const BYTE* jump = At<BYTE>(at);
+            if (!At<DWORD>(at + 2) || jump[0] != 0xFF || jump[1] != 0x25)
+                break;
+            jumps.push_back(code->VirtualAddress + (at - code->PointerToRawData) + 2);
+        }
+        std::vector<DWORD> relocated;
+        const IMAGE_DATA_DIRECTORY& directory = optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+        DWORD offset = Offset(directory.VirtualAddress), end = offset + directory.Size;
+        while (offset && offset < end) {
+            const IMAGE_BASE_RELOCATION* block = At<IMAGE_BASE_RELOCATION>(offset);
+            if (!block || block->SizeOfBlock < sizeof *block)
+                return Fail("base relocations malformed"), jumps;
+            for (DWORD entry = sizeof *block; entry + 2 <= block->SizeOfBlock; entry += 2) {
+                const WORD* fixup = At<WORD>(offset + entry);
+                if (fixup && *fixup >> 12 == IMAGE_REL_BASED_HIGHLOW)
+                    relocated.push_back(block->VirtualAddress + (*fixup & 0xFFF));
+            }
+            offset += block->SizeOfBlock;
+        }
+        for (DWORD jump : jumps)
+            if (std::find(relocated.begin(), relocated.end(), jump) == relocated.end())
+                unrelocated.push_back(jump);
+        return jumps;
+    }
+
 private:
     template <typename T>
     const T* At(DWORD offset) const
@@ -156,6 +199,22 @@ TEST(ImportedLibraries, AreKernel32Alone)
         for (const std::string& name : imports)
             EXPECT_TRUE(Allowed(name)) << "row " << row << ": " << program.what << " imports " << name
                                        << ", which Windows would load, with what it loads, before the program's first line";
+    }
+}
+
+TEST(ImportedLibraries, EveryJumpOfTheShippedProgramsIsRelocated)
+{
+    for (const char* linuxPath : {WRENFIELD_SHIPPED_SETUP, WRENFIELD_SHIPPED_UNINST}) {
+        std::string bytes = fixtures::ReadFileText(fixtures::FromLinuxPath(linuxPath));
+        ASSERT_FALSE(bytes.empty()) << "cannot read " << linuxPath;
+        PeFile file(bytes);
+        std::vector<DWORD> unrelocated;
+        std::vector<DWORD> jumps = file.Jumps(unrelocated);
+        EXPECT_EQ("", file.problem()) << linuxPath;
+        EXPECT_FALSE(jumps.empty()) << linuxPath << ": no jumps found, nothing was checked";
+        for (DWORD jump : unrelocated)
+            ADD_FAILURE() << linuxPath << ": the jump at relative address 0x" << std::hex << jump - 2
+                          << " has no base relocation";
     }
 }
 
