@@ -10,6 +10,9 @@
 #include "uninstall_log.h"
 
 char UninstallLogPath[260];
+// The log as it is written, beside the one that stands; complete, it takes
+// that one's place in one step (CommitLog).
+static char NewLogPath[260];
 int FolderEntryCount;
 int RegistryEntryCount;
 int SetupExitCode;
@@ -38,7 +41,7 @@ static int Ask(const char* text, UINT type)
 // Writes one value of the log: a value missing would be missed by the uninstaller.
 static void WriteLog(const char* section, const char* key, const char* value)
 {
-    if (!WritePrivateProfileStringA(section, key, value, UninstallLogPath))
+    if (!WritePrivateProfileStringA(section, key, value, NewLogPath))
         NotRecorded = TRUE;
 }
 
@@ -211,9 +214,10 @@ BOOL PrepareFolders()
         return FALSE;
     ProtectFolder(InstallDir);
     RecordInstallLocation();
-    // A log left by an earlier install may hold rows this one does not write
-    // (or rows that someone added): the uninstaller trusts every row.
-    DeleteFileA(UninstallLogPath);
+    // The new log starts empty (a cut-off run may have left one), and rows
+    // of an earlier log are not carried over: someone may have added rows,
+    // and the uninstaller trusts every row.
+    DeleteFileA(NewLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
     // The all-users Start menu is the administrators' too. An earlier group
     // stays: its shortcuts are saved anew.
@@ -266,9 +270,26 @@ void LogRegistryCleanup()
                          Description.registryCleanup.valueName[i]);
 }
 
+// Puts the complete new log in the place of the one that stands, in one
+// step that a cut-off leaves either old or new. FALSE when a row could not
+// be written or the log not be put in place.
+static BOOL CommitLog()
+{
+    // The profile functions may hold the last rows back until asked.
+    WritePrivateProfileStringA(NULL, NULL, NULL, NewLogPath);
+    HANDLE file = CreateFileA(NewLogPath, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BOOL flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed && !NotRecorded &&
+           MoveFileExA(NewLogPath, UninstallLogPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 int InstallToFolder()
 {
     JoinPath(UninstallLogPath, InstallDir, LogFileName);
+    JoinPath(NewLogPath, InstallDir, "Uninst.new");
     if (!IsValidInstallDir()) {
         Ask("The directory you entered is not a valid name.", MB_OK);
         return ExitFolderRefused;
@@ -282,13 +303,26 @@ int InstallToFolder()
         return ExitProductRunning;
     if (!PrepareFolders())
         return ExitFolderRefused;
+    // The records come before any file: the log names everything this run
+    // may make, the uninstaller and its entry are in place and vouch for
+    // it. Cut off from here on, the install is one that the uninstaller
+    // removes whole and that setup run again completes.
     LogWaitFor();
     LogAppName();
-    DeleteObsoleteFiles();
-    DeployPayload();
     LogRegistryCleanup();
+    if (!CommitLog()) {
+        DeleteFileA(NewLogPath);
+        return ExitNotRecorded;
+    }
     RegisterUninstaller();
     VouchForLog();
+    if (NotRecorded || FailedFileCount > 0) {
+        EndStaging();
+        return NotRecorded ? ExitNotRecorded : ExitFilesFailed;
+    }
+    DeleteObsoleteFiles();
+    DeployPayload();
+    RecordInstalledSize();
     EndStaging();
     if (FailedFileCount > 0)
         return ExitFilesFailed;
@@ -306,6 +340,9 @@ LRESULT RunInstall(HWND dialog)
     // Cancelled while the product ran: the user's choice, as Cancel is.
     if (code == ExitProductRunning)
         code = ExitDone;
+    else if (code == ExitNotRecorded)
+        Ask("Setup could not record the installation for its uninstaller, so nothing was installed.",
+            MB_OK | MB_ICONERROR);
     else if (!ReportFailedFiles())
         LaunchProduct();
     SetupExitCode = code;

@@ -44,7 +44,6 @@ static void DescribeProduct()
         WriteUninstallString("DisplayVersion", Description.productVersion);
     if (Description.publisher[0])
         WriteUninstallString("Publisher", Description.publisher);
-    WriteUninstallDword("EstimatedSize", (InstalledBytes + 1023) >> 10);
     // The uninstaller is the only maintenance there is.
     WriteUninstallDword("NoModify", 1);
     WriteUninstallDword("NoRepair", 1);
@@ -85,6 +84,14 @@ void RegisterUninstaller()
     wsprintfA(title, "Uninstall %s", Description.productName);
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
+}
+
+void RecordInstalledSize()
+{
+    // For show in the list of programs: the install is whole without it.
+    BOOL notRecorded = NotRecorded;
+    WriteUninstallDword("EstimatedSize", (InstalledBytes + 1023) >> 10);
+    NotRecorded = notRecorded;
 }
 
 void VouchForLog()

@@ -117,9 +117,13 @@ void WriteUninstallDword(const char* valueName, DWORD number);
 // The first record of an install, before its first change of the folder:
 // the product's key under HKLM names the folder as its InstallLocation.
 void RecordInstallLocation();
+// Deploys the uninstaller and writes the entry that starts it, before the
+// product's files.
 void RegisterUninstaller();
 // Records the finished log's digest in the product's key under HKLM.
 void VouchForLog();
+// The entry's EstimatedSize, once the files are in place.
+void RecordInstalledSize();
 // The product is started through the desktop's shell where one answers
 // (StartThroughShell), else directly.
 BOOL StartThroughShell(const char* path, const char* parameters);

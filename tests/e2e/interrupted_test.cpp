@@ -1,6 +1,8 @@
-// Uninstalls cut short: a file held open, phase 2 killed half-way, phase 1
-// killed at its question. Each leaves records that name what is left, and
-// the next uninstall removes everything, with nothing kept for good.
+// Installs and uninstalls cut short: setup killed among its files, a file
+// held open, phase 2 killed half-way, phase 1 killed at its question. Each
+// leaves records that name what is there, and the next run of setup
+// completes the install, or the next uninstall removes everything, with
+// nothing kept for good.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -113,6 +115,20 @@ protected:
         ASSERT_TRUE(Exists(p.folder + "\\Uninst.ini"));
     }
 
+    // Starts the product's setup through its dialog and kills it once a
+    // third of its files are in place.
+    void KillSetupAmongItsFiles(const Product& p, int files)
+    {
+        driver::Process setup = driver::Start(p.setup);
+        HWND dialog = driver::WaitForWindow("Setup", (std::string(p.name) + " Setup").c_str(), setup.id);
+        ASSERT_NE(nullptr, dialog);
+        driver::SetItemText(dialog, 1007, p.folder);
+        driver::Command(dialog, IDOK);
+        EXPECT_TRUE(fixtures::WaitUntil([&] { return CountFiles(p.folder) > files / 3; }));
+        driver::Kill(setup);
+        EXPECT_LT(CountFiles(p.folder), files) << "setup ended before it was killed: the test shows nothing";
+    }
+
     static std::string QuietCommand(const Product& p)
     {
         return "\"" + p.folder + "\\Uninst.exe\" /S " + p.folder + "\\Uninst.ini";
@@ -151,6 +167,32 @@ protected:
     std::vector<std::string> privateBefore_;
     HANDLE held_ = INVALID_HANDLE_VALUE;  // a file the test keeps open
 };
+
+class InterruptedInstall : public InterruptedUninstall {};
+
+const int kCrowdboxFiles = WRENFIELD_CROWDBOX_SMALL + WRENFIELD_CROWDBOX_LARGE;
+
+// The records came before the first file: the log, vouched for, the
+// uninstaller and its entry are in place, and the uninstaller removes
+// everything, the staging folder too (at the restart).
+TEST_F(InterruptedInstall, KilledAmongItsFilesTheUninstallerRemovesEverything)
+{
+    KillSetupAmongItsFiles(kCrowdbox, kCrowdboxFiles);
+    ExpectRecords(kCrowdbox, "after the kill");
+    EXPECT_EQ(64u, machine::ReadValue(HKEY_LOCAL_MACHINE, machine::ProductKey("Crowdbox"),
+                                      "UninstallLogSHA256").data.size() - 1)
+        << "the log is not vouched for";
+    ExpectTheNextUninstallRemovesEverything(kCrowdbox);
+}
+
+TEST_F(InterruptedInstall, KilledAmongItsFilesSetupRunAgainCompletes)
+{
+    KillSetupAmongItsFiles(kCrowdbox, kCrowdboxFiles);
+    // Into the same folder, which the entry names: no question, no refusal.
+    Install(kCrowdbox);
+    EXPECT_EQ(kCrowdboxFiles + 2, CountFiles(kCrowdbox.folder)) << "the files, the log and the uninstaller";
+    ExpectTheNextUninstallRemovesEverything(kCrowdbox);
+}
 
 TEST_F(InterruptedUninstall, AFileInUseKeepsTheRecordsAndIsNamedAReadOnlyFileGoes)
 {

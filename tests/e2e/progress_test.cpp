@@ -76,7 +76,9 @@ TEST_F(LongInstall, TheDialogAnswersShowsEachFileAndCannotBeStoppedUntilTheEnd)
     std::string last;
     int answered = 0;
     DWORD start = GetTickCount();
-    while (WaitForSingleObject(setup.handle, 20) == WAIT_TIMEOUT &&
+    // One question after the other: one is always waiting when the dialog
+    // answers, at the last file too, which little work follows now.
+    while (WaitForSingleObject(setup.handle, 0) == WAIT_TIMEOUT &&
            GetTickCount() - start < 3 * driver::kWait) {
         std::string text;
         if (!Ask(status, text)) {

@@ -292,7 +292,7 @@ TEST_F(Unattended, AProductThatDoesNotOptInIgnoresTheCommandLine)
 
 // The dialog's install reports what the user cannot see afterwards: a log
 // that could not be written (here a folder stands where the log goes).
-TEST_F(Unattended, TheDialogEndsWithACodeWhenTheLogCannotBeWritten)
+TEST_F(Unattended, TheDialogStopsBeforeTheFilesWhenTheLogCannotBeWritten)
 {
     const std::string& dir = Folder("C:\\TinkerNoLog");
     CreateDirectoryA(dir.c_str(), NULL);
@@ -303,8 +303,15 @@ TEST_F(Unattended, TheDialogEndsWithACodeWhenTheLogCannotBeWritten)
     HWND box = driver::OkWithFolder(dialog, dir, "Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, box) << "no question about the folder that is not empty";
     driver::Command(box, IDYES);
+    // Stopped before the first file, and said so; nothing is started.
+    box = driver::WaitForMessageBox("Tinkerbox Setup", setup.id);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ("Setup could not record the installation for its uninstaller, so nothing was installed.",
+              driver::MessageBoxText(box));
+    driver::Command(box, IDOK);
     EXPECT_EQ(kNotRecorded, driver::WaitExit(setup));
-    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+    EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
+    EXPECT_FALSE(Exists(Join(dir, "Uninst.new"))) << "the unfinished log stays";
 }
 
 TEST_F(Unattended, TheUninstallerAnswersWithCodes)
