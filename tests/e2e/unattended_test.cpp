@@ -303,6 +303,7 @@ TEST_F(Unattended, TheDialogStopsBeforeTheFilesWhenTheLogCannotBeWritten)
     HWND box = driver::OkWithFolder(dialog, dir, "Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, box) << "no question about the folder that is not empty";
     driver::Command(box, IDYES);
+    ASSERT_TRUE(driver::WaitGone(box));
     // Stopped before the first file, and said so; nothing is started.
     box = driver::WaitForMessageBox("Tinkerbox Setup", setup.id);
     ASSERT_NE(nullptr, box);
@@ -310,6 +311,7 @@ TEST_F(Unattended, TheDialogStopsBeforeTheFilesWhenTheLogCannotBeWritten)
               driver::MessageBoxText(box));
     driver::Command(box, IDOK);
     EXPECT_EQ(kNotRecorded, driver::WaitExit(setup));
+    driver::Kill(setup);
     EXPECT_FALSE(Exists(Join(dir, "tinker.txt")));
     EXPECT_FALSE(Exists(Join(dir, "Uninst.new"))) << "the unfinished log stays";
 }
