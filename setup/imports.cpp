@@ -7,7 +7,7 @@
 // platform redirects the load to it.
 #define SETUP_IMPORTS(LIBRARY, FUNCTION)                                                      \
     LIBRARY(kernel32)                                                                         \
-    FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CreateDirectoryA, "@8") \
+    FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CreateDirectoryA, "@8") FUNCTION(CreateMutexA, "@12") \
     FUNCTION(CreateFileA, "@28") FUNCTION(CreateFileMappingA, "@24") FUNCTION(CreateFileW, "@28") \
     FUNCTION(DeleteFileA, "@4") FUNCTION(DuplicateHandle, "@28") FUNCTION(FindClose, "@4")   \
     FUNCTION(FindFirstFileA, "@8") FUNCTION(FlushFileBuffers, "@4") FUNCTION(FindNextFileA, "@8") FUNCTION(FindResourceA, "@12") \
@@ -22,7 +22,7 @@
     FUNCTION(MoveFileExA, "@12") FUNCTION(MultiByteToWideChar, "@24") FUNCTION(ReadFile, "@20") \
     FUNCTION(RemoveDirectoryA, "@4") FUNCTION(SetEndOfFile, "@4") FUNCTION(SetFilePointer, "@16") \
     FUNCTION(SizeofResource, "@8") FUNCTION(Sleep, "@4") FUNCTION(UnmapViewOfFile, "@4")      \
-    FUNCTION(WriteFile, "@20") FUNCTION(WritePrivateProfileStringA, "@16")                    \
+    FUNCTION(WaitForSingleObject, "@8") FUNCTION(WriteFile, "@20") FUNCTION(WritePrivateProfileStringA, "@16")                    \
     FUNCTION(lstrcmpiA, "@8") FUNCTION(lstrcpyA, "@8") FUNCTION(lstrcpynA, "@12")             \
     LIBRARY(user32)                                                                           \
     FUNCTION(CreateDialogParamA, "@20") FUNCTION(DefWindowProcA, "@16")                       \

@@ -23,6 +23,7 @@ enum {
     ExitNotRecorded = 7,        // the log or the registration could not be written
     ExitSetupOpen = 8,          // /S: a setup dialog of the product is open
     ExitDamaged = 13,           // the setup program's file is damaged
+    ExitBusy = 15,              // /S: another install or removal of the product runs
 };
 
 extern char Caption[256];             // "<product> Setup": title and message box caption

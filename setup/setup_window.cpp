@@ -1,4 +1,5 @@
 // Setup entry, single-instance guard, window class, dialog and message loop.
+#include "product_lock.h"
 #include "setup.h"
 
 #include <commctrl.h>
@@ -170,7 +171,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 int RunSetup(HINSTANCE instance, int showCommand)
 {
-    if (!InitSetupInstance(instance))
+    if (!InitSetupInstance(instance) || LockProduct(Caption, FALSE) == NULL)
         return 0;
     // Found out before anything changes: without LZ32 nothing can be installed.
     if (!LoadExpansionLibrary()) {

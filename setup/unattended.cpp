@@ -2,6 +2,7 @@
 // command line that deployment tools pass. The same checks and steps as OK
 // in the dialog, with every question answered by an exit code.
 #include "paths.h"
+#include "product_lock.h"
 #include "resources.h"
 #include "setup.h"
 #include "setup_description.h"
@@ -59,9 +60,12 @@ int RunUnattendedSetup(const char* arguments)
     if (code != ExitDone)
         return code;
     Quiet = TRUE;
-    // A dialog of the same product would install at the same time.
+    // A dialog of the same product would install at the same time; so
+    // would any run in another session.
     if (FindOpenSetup() != NULL)
         return ExitSetupOpen;
+    if (LockProduct(Caption, TRUE) == NULL)
+        return ExitBusy;
     if (!LoadExpansionLibrary())
         return ExitCannotRun;
     // The shortcuts need COM on this thread.

@@ -6,7 +6,7 @@
 #define UNINSTALL_IMPORTS(LIBRARY, FUNCTION)                                                  \
     LIBRARY(kernel32)                                                                         \
     FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CopyFileA, "@12")    \
-    FUNCTION(CreateDirectoryA, "@8") FUNCTION(CreateEventA, "@16") FUNCTION(CreateFileA, "@28") \
+    FUNCTION(CreateDirectoryA, "@8") FUNCTION(CreateEventA, "@16") FUNCTION(CreateMutexA, "@12") FUNCTION(CreateFileA, "@28") \
     FUNCTION(CreateFileMappingA, "@24") FUNCTION(DeleteFileA, "@4") FUNCTION(FindClose, "@4") \
     FUNCTION(FindFirstFileA, "@8") FUNCTION(FindNextFileA, "@8") FUNCTION(GetCommandLineA, "@0") \
     FUNCTION(GetCurrentProcess, "@0") FUNCTION(GetEnvironmentVariableA, "@12")               \
@@ -17,7 +17,7 @@
     FUNCTION(GetPrivateProfileStringA, "@24") FUNCTION(GetStartupInfoA, "@4")                \
     FUNCTION(GetSystemWindowsDirectoryA, "@8") FUNCTION(GetTempPathA, "@8") FUNCTION(GetTickCount, "@0") \
     FUNCTION(GetWindowsDirectoryA, "@8") FUNCTION(MapViewOfFile, "@20") FUNCTION(MoveFileExA, "@12") \
-    FUNCTION(OpenEventA, "@12") FUNCTION(RemoveDirectoryA, "@4") FUNCTION(SetEndOfFile, "@4") \
+    FUNCTION(OpenEventA, "@12") FUNCTION(ReleaseMutex, "@4") FUNCTION(RemoveDirectoryA, "@4") FUNCTION(SetEndOfFile, "@4") \
     FUNCTION(SetEvent, "@4") FUNCTION(SetFileAttributesA, "@8") FUNCTION(SetFilePointer, "@16") \
     FUNCTION(Sleep, "@4") FUNCTION(UnmapViewOfFile, "@4") FUNCTION(WaitForMultipleObjects, "@16") \
     FUNCTION(WaitForSingleObject, "@8") FUNCTION(lstrcatA, "@8") FUNCTION(lstrcmpiA, "@8")   \

@@ -3,6 +3,7 @@
 #include "folder_removal.h"
 #include "log_digest.h"
 #include "paths.h"
+#include "product_lock.h"
 #include "security.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
@@ -148,7 +149,7 @@ static void DoneEventName(char* name, const char* folder)
 static BOOL IsPhaseTwoCode(DWORD code)
 {
     return code == ExitLogUnreadable || code == ExitLogNotVouched || code == ExitNotFromPrivateFolder ||
-           code == ExitIncomplete;
+           code == ExitIncomplete || code == ExitBusy;
 }
 
 int RelaunchFromTemp()
@@ -332,6 +333,9 @@ int RunPhaseOne()
         return StopEarly(code);
     if (!LoadAppName())
         return StopEarly(ExitLogUnreadable);
+    HANDLE lock = LockProduct(Caption, Quiet);
+    if (lock == NULL)
+        return StopEarly(ExitBusy);
     // The product name comes from the log still unchecked: its key, which
     // only administrators write, then decides.
     if (!IsActiveLogVouchedFor())
@@ -349,6 +353,8 @@ int RunPhaseOne()
     if (!IsActiveLogVouchedFor())
         return StopEarly(ExitLogNotVouched);
     RegistryCleanup();
+    // Phase 2 takes it on (the handle goes with this process).
+    ReleaseMutex(lock);
     return RelaunchFromTemp();
 }
 
@@ -360,6 +366,8 @@ int RunPhaseTwo()
         return StopEarly(ExitNotFromPrivateFolder);
     if (!LoadAppName())
         return StopEarly(ExitLogUnreadable);
+    if (LockProduct(Caption, Quiet) == NULL)
+        return StopEarly(ExitBusy);
     if (!Quiet)
         WaitForPhaseOneExit();
     // Checked again, last before acting: what phase 1 checked is not

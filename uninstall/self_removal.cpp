@@ -106,18 +106,7 @@ BOOL MoveFileAtRestart(const char* existing, const char* newPath)
 
 void RemoveSelf()
 {
-    // Phase 1 recorded the copies for the restart when it made them; again
-    // here, for a phase 2 whose copies were made otherwise (a second entry
-    // for a file already gone does nothing).
-    char modulePath[PathSize];
-    ZeroMemory(modulePath, sizeof modulePath);
-    GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-    MoveFileAtRestart(modulePath, NULL);
+    // The program's copy and its folder wait for the restart, recorded when
+    // phase 1 made them; the log's copy goes now.
     DeleteFileA(ActiveLogPath);
-    // Then the folder of the copy, removed after it (the platform removes
-    // only an empty folder; WinInit.Ini removes no folders at all); only a
-    // folder that phase 1 made.
-    char folder[PathSize];
-    if (InProtectedTempFolder(modulePath, folder))
-        MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

@@ -11,7 +11,7 @@
 // folders but the records (the log and Uninst.exe in the install folder),
 // then the records and the folders that held them, then the product's key;
 // it deletes the copied log and offers the restart, at which its own copy
-// and folder go (recorded when phase 1 made them, and again). Files that cannot be removed
+// and folder go (recorded when phase 1 made them). Files that cannot be removed
 // are named, and the records stay: uninstalling again removes the rest.
 //
 // "/S <log path>" asks nothing: phase 1 passes "/S /x:..." on and waits
@@ -40,6 +40,7 @@ enum {
     ExitLogNotVouched = 11,         // the log has not the digest that setup recorded
     ExitNotFromPrivateFolder = 12,  // phase 2 not started as phase 1 starts it
     ExitIncomplete = 14,            // files left (in use), or phase 2 did not finish
+    ExitBusy = 15,                  // another install or removal of the product runs
 };
 
 // Entry: chooses the phase from the argument text; returns the exit code.
@@ -92,6 +93,6 @@ void FolderCleanup();
 // path so that tests can point it at a file of their own.
 BOOL MoveFileAtRestart(const char* existing, const char* newPath);
 BOOL AddRenameLine(const char* winInitPath, const char* existing, const char* newPath);
-// Deletes the copied log, and records the program's copy and then its
-// folder for deletion at the next restart.
+// Deletes the copied log; the program's copy and its folder wait for the
+// restart, recorded when phase 1 made them.
 void RemoveSelf();

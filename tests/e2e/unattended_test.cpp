@@ -33,6 +33,8 @@ enum : DWORD {
     kNotStarted = 10,
     kLogNotVouched = 11,
     kNotFromPrivateFolder = 12,
+    kIncomplete = 14,
+    kBusy = 15,
 };
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -277,6 +279,39 @@ TEST_F(Unattended, AnOpenSetupDialogOfTheProductIsAnExitCode)
     EXPECT_FALSE(Exists("C:\\TinkerTwice"));
     driver::Command(dialog, IDCANCEL);
     EXPECT_EQ(kDone, driver::WaitExit(dialogSetup));
+}
+
+// One install or removal of a product at a time on the whole machine: a lock
+// in the Global namespace, which any session sees. Held here by the test as
+// another session's setup would hold it.
+TEST_F(Unattended, AnotherRunOfTheProductAnywhereIsAnExitCodeOrAQuestion)
+{
+    const std::string& dir = Folder("C:\\TinkerLocked");
+    ASSERT_EQ(kDone, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=" + dir)));
+    HANDLE lock = CreateMutexA(NULL, TRUE, "Global\\Tinkerbox Setup");
+    ASSERT_NE(nullptr, lock);
+    EXPECT_EQ(kBusy, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerElsewhere")));
+    EXPECT_FALSE(Exists("C:\\TinkerElsewhere"));
+    EXPECT_EQ(kBusy, RunWithoutWindows(QuietUninstallString("Tinkerbox")));
+    EXPECT_TRUE(Exists(Join(dir, "tinker.txt")));
+
+    // The dialog asks to wait, and goes on once the lock is free.
+    driver::Process setup = driver::Start(kTinkerbox);
+    HWND box = driver::WaitForMessageBox("Tinkerbox Setup", setup.id);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ("Tinkerbox Setup is busy with another installation or removal.\n"
+              "Press OK after it has ended, or Cancel to quit.",
+              driver::MessageBoxText(box));
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    driver::Command(box, IDOK);
+    HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", setup.id);
+    ASSERT_NE(nullptr, dialog);
+
+    // A holder that is killed leaves the lock to the next run.
+    driver::Kill(setup);
+    EXPECT_EQ(kDone, RunWithoutWindows(QuietUninstallString("Tinkerbox")));
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return !Exists(dir); }));
 }
 
 TEST_F(Unattended, AProductThatDoesNotOptInIgnoresTheCommandLine)

@@ -21,8 +21,9 @@ TEST(Restart, YesRestartsTheMachineAfterTheCleanup)
     fixtures::WriteFileText(folder + "\\data.txt", "d");
 
     // What phase 1 would leave: the copies of the uninstaller and the log in
-    // a new folder of the Windows folder's temporary folder, and the log
-    // vouched for under HKLM, as setup vouches for it.
+    // a new folder of the Windows folder's temporary folder, recorded for
+    // deletion at the restart (the folder after them), and the log vouched
+    // for under HKLM, as setup vouches for it.
     const std::string privateFolder = machine::WindowsTempFolder() + "0123456789abcdef0123456789abcdef";
     fixtures::RemoveTree(privateFolder);
     ASSERT_TRUE(CreateDirectoryA(privateFolder.c_str(), NULL));
@@ -32,6 +33,8 @@ TEST(Restart, YesRestartsTheMachineAfterTheCleanup)
     fixtures::WriteFileText(log, "[Folders.del]\r\nPath1=" + folder + "\r\nNuke1=yes\r\n"
                                  "[App]\r\nName=Restartbox\r\n");
     machine::VouchForLog("Restartbox", log);
+    for (const std::string& path : {copy, log, privateFolder})
+        ASSERT_TRUE(MoveFileExA(path.c_str(), NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) << path;
 
     // A program with a window, which the restart must end.
     driver::Process bystander = driver::Start(
