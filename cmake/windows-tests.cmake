@@ -115,6 +115,17 @@ add_test(NAME Restart.YesRestartsTheMachineAfterTheCleanup
                  $<TARGET_FILE:restart_tests>)
 set_tests_properties(Restart.YesRestartsTheMachineAfterTheCleanup PROPERTIES TIMEOUT 600)
 
+# Setup on a drive that fills up, mounted for the test as S:.
+add_executable(small_drive_tests tests/small_drive/small_drive_test.cpp)
+target_link_libraries(small_drive_tests PRIVATE test_support gtest_main)
+target_link_options(small_drive_tests PRIVATE -static)
+add_dependencies(small_drive_tests TinkerboxSetup Uninst)
+add_test(NAME SmallDrive.SetupStopsWithACodeAndTheNextRunCompletes
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/small_drive/with-small-drive.sh
+                 ${CMAKE_BINARY_DIR}/wine-run ${CMAKE_BINARY_DIR}/wineprefix $<TARGET_FILE:small_drive_tests>)
+set_tests_properties(SmallDrive.SetupStopsWithACodeAndTheNextRunCompletes PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 300 SKIP_RETURN_CODE 77)
+
 # The real programs, driven through their windows.
 file(GLOB E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.cpp)
 add_executable(e2e_tests ${E2E_SOURCES})

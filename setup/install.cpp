@@ -13,6 +13,8 @@ char UninstallLogPath[260];
 // The log as it is written, beside the one that stands; complete, it takes
 // that one's place in one step (CommitLog).
 static char NewLogPath[260];
+// Its digest, which the entry records once it is in place.
+static char NewLogDigest[DigestTextSize];
 int FolderEntryCount;
 int RegistryEntryCount;
 int SetupExitCode;
@@ -282,7 +284,9 @@ static BOOL CommitLog()
         return FALSE;
     BOOL flushed = FlushFileBuffers(file);
     CloseHandle(file);
-    return flushed && !NotRecorded &&
+    // Read back whole: a profile write may report success for a file that a
+    // full drive left empty, which has no digest.
+    return flushed && !NotRecorded && DigestFile(NewLogPath, NewLogDigest) &&
            MoveFileExA(NewLogPath, UninstallLogPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
@@ -315,7 +319,7 @@ int InstallToFolder()
         return ExitNotRecorded;
     }
     RegisterUninstaller();
-    VouchForLog();
+    VouchForLog(NewLogDigest);
     if (NotRecorded || FailedFileCount > 0) {
         EndStaging();
         return NotRecorded ? ExitNotRecorded : ExitFilesFailed;

@@ -94,12 +94,7 @@ void RecordInstalledSize()
     NotRecorded = notRecorded;
 }
 
-void VouchForLog()
+void VouchForLog(const char* digest)
 {
-    // Last: the digest covers the log as the uninstaller will find it.
-    char digest[DigestTextSize];
-    if (DigestFile(UninstallLogPath, digest))
-        WriteUninstallString(LogDigestValue, digest);
-    else
-        NotRecorded = TRUE;
+    WriteUninstallString(LogDigestValue, digest);
 }

@@ -121,8 +121,8 @@ void RecordInstallLocation();
 // Deploys the uninstaller and writes the entry that starts it, before the
 // product's files.
 void RegisterUninstaller();
-// Records the finished log's digest in the product's key under HKLM.
-void VouchForLog();
+// Records the digest of the log in place in the product's key under HKLM.
+void VouchForLog(const char* digest);
 // The entry's EstimatedSize, once the files are in place.
 void RecordInstalledSize();
 // The product is started through the desktop's shell where one answers
