@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,10 +159,19 @@ protected:
         std::string renames =
             machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
         EXPECT_EQ(std::string::npos, renames.find(p.folder)) << "left for a restart";
-        // Every private folder made since the test began is recorded for the restart.
-        for (const std::string& folder : machine::PrivateFolders())
-            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) == privateBefore_.end())
-                EXPECT_NE(std::string::npos, renames.find(folder + '\0')) << folder << " is kept for good";
+        // Every private folder made since the test began is recorded for the
+        // restart; then it goes, as the restart would take it, since the
+        // record goes back to what it was.
+        for (const std::string& folder : machine::PrivateFolders()) {
+            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) != privateBefore_.end())
+                continue;
+            EXPECT_NE(std::string::npos, renames.find(folder + '\0')) << folder << " is kept for good";
+            if (HANDLE phaseTwo = FindProcess(folder + "\\Uninst.exe")) {
+                WaitForSingleObject(phaseTwo, driver::kWait);
+                CloseHandle(phaseTwo);
+            }
+            fixtures::RemoveTree(folder);
+        }
     }
 
     std::vector<std::string> privateBefore_;
@@ -192,6 +202,47 @@ TEST_F(InterruptedInstall, KilledAmongItsFilesSetupRunAgainCompletes)
     Install(kCrowdbox);
     EXPECT_EQ(kCrowdboxFiles + 2, CountFiles(kCrowdbox.folder)) << "the files, the log and the uninstaller";
     ExpectTheNextUninstallRemovesEverything(kCrowdbox);
+}
+
+// Killed at moments drawn with a fixed seed over the length of a whole run:
+// setup, then the uninstaller (both of its phases). After each kill, setup
+// run again completes, and the uninstaller then leaves nothing.
+TEST_F(InterruptedInstall, KilledAtRandomMomentsTheNextRunsFinish)
+{
+    const std::string setup = "\"" + kTinkerbox.setup + "\" /S /D=" + kTinkerbox.folder;
+    DWORD start = GetTickCount();
+    Install(kTinkerbox);
+    const DWORD installTime = GetTickCount() - start + 1;
+    start = GetTickCount();
+    ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+    const DWORD uninstallTime = GetTickCount() - start + 1;
+
+    std::mt19937 random(20261213);
+    for (int kill = 0; kill < 6; kill++) {
+        const bool uninstalling = kill % 2 == 1;
+        if (uninstalling)
+            Install(kTinkerbox);
+        DWORD at = random() % (uninstalling ? uninstallTime : installTime);
+        const std::string row = std::string(uninstalling ? "uninstall" : "setup") + " killed after " +
+                                std::to_string(at) + " ms";
+        driver::Process process = driver::StartCommandLine(uninstalling ? QuietCommand(kTinkerbox) : setup);
+        ASSERT_NE(nullptr, process.handle) << row;
+        Sleep(at);
+        // Phase 2 too, where it runs already.
+        for (const std::string& folder : machine::PrivateFolders())
+            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) == privateBefore_.end())
+                if (HANDLE phaseTwo = FindProcess(folder + "\\Uninst.exe")) {
+                    TerminateProcess(phaseTwo, 0);
+                    CloseHandle(phaseTwo);
+                }
+        driver::Kill(process);
+
+        driver::Process again = driver::StartCommandLine(setup);
+        DWORD code = driver::WaitExit(again, 60000);
+        EXPECT_EQ(0u, code) << row << ": setup run again";
+        EXPECT_TRUE(Exists(kTinkerbox.folder + "\\tinker.txt")) << row;
+        ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+    }
 }
 
 TEST_F(InterruptedUninstall, AFileInUseKeepsTheRecordsAndIsNamedAReadOnlyFileGoes)
