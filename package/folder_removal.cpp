@@ -54,12 +54,7 @@ static void DeleteFound(const char* path)
     if (DeleteFileA(path))
         return;
     FilesLeft++;
-    int used = lstrlenA(FilesLeftNames);
-    int length = lstrlenA(path);
-    if (used + length + 2 < (int)sizeof FilesLeftNames) {
-        lstrcpyA(FilesLeftNames + used, path);
-        lstrcpyA(FilesLeftNames + used + length, "\n");
-    }
+    AppendLine(FilesLeftNames, sizeof FilesLeftNames, path);
 }
 
 // Deletes the files in folder (no trailing backslash); with tree, also

@@ -72,6 +72,16 @@ BOOL CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attribute
     return made;
 }
 
+void AppendLine(char* list, int size, const char* line)
+{
+    int used = lstrlenA(list);
+    int length = lstrlenA(line);
+    if (used + length + 2 < size) {
+        lstrcpyA(list + used, line);
+        lstrcpyA(list + used + length, "\n");
+    }
+}
+
 BOOL IsFileInUse(const char* path)
 {
     // Wine running as root grants write access to read-only files; Windows

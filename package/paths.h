@@ -28,6 +28,10 @@ BOOL AppendBackslash(char* text);
 // the last of them, which is then empty.
 BOOL CreateDirectoryChain(const char* path, const SECURITY_ATTRIBUTES* attributes);
 
+// Appends line and a line break to the text in list (size characters) when
+// both fit; a list that is full stays as it is.
+void AppendLine(char* list, int size, const char* line);
+
 // TRUE when path cannot be opened for exclusive writing (in use, but also
 // missing, read-only or a folder).
 BOOL IsFileInUse(const char* path);

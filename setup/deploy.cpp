@@ -16,12 +16,7 @@ int FailedFileCount;
 static void RememberFailure(const char* fileName)
 {
     FailedFileCount++;
-    int used = lstrlenA(FailedFiles);
-    int length = lstrlenA(fileName);
-    if (used + length + 2 < (int)sizeof FailedFiles) {
-        lstrcpyA(FailedFiles + used, fileName);
-        lstrcpyA(FailedFiles + used + length, "\n");
-    }
+    AppendLine(FailedFiles, sizeof FailedFiles, fileName);
 }
 
 // Writes the folder part of path (up to its last backslash) into folder.
