@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "log_digest.h"
 
 namespace {
 
@@ -91,6 +92,25 @@ TEST_F(ShippedSetup, IsA32BitGuiProgram)
     EXPECT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
     EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, nt->OptionalHeader.Magic);
     EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, nt->OptionalHeader.Subsystem);
+}
+
+// The seal that the 32-bit program checks at start, which only the 64-bit
+// twins run here: the SHA-256 of all but the checksum, the certificate
+// table's entry and the seal itself, in the DOS header's reserved fields.
+TEST_F(ShippedSetup, CarriesTheSealOfItsOwnBytes)
+{
+    std::string file = fixtures::ReadFileText(path_);
+    ASSERT_GT(file.size(), 0x200u);
+    const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)file.data();
+    const IMAGE_NT_HEADERS32* nt = (const IMAGE_NT_HEADERS32*)(file.data() + dos->e_lfanew);
+    DWORD checksum = (DWORD)((const char*)&nt->OptionalHeader.CheckSum - file.data());
+    DWORD entry =
+        (DWORD)((const char*)&nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY] - file.data());
+    EXPECT_EQ(0u, nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress) << "signed";
+    DWORD parts[] = {0, 0x1C, 0x3C, checksum, checksum + 4, entry, entry + 8, (DWORD)file.size()};
+    BYTE digest[32] = {};
+    ASSERT_TRUE(Sha256Parts((const BYTE*)file.data(), parts, 4, digest));
+    EXPECT_EQ(std::string((const char*)digest, 32), file.substr(0x1C, 32)) << "the seal does not match";
 }
 
 // Reads a classic dialog template item by item.
