@@ -51,6 +51,12 @@ BOOL LoadSystemImports();
     asm(".text\n.globl " #name "\n" #name ": jmp *" IMPORT_SYMBOL(name, stack) "(%rip)\n");
 #endif
 
+// The jumps of the functions that package/direct_calls.h declares, for both
+// programs (whose lists must name these functions).
+#define DIRECT_CALL_JUMPS                                                     \
+    IMPORT_JUMP(wsprintfA, "") IMPORT_JUMP(CloseHandle, "@4") IMPORT_JUMP(CreateFileA, "@28") \
+    IMPORT_JUMP(DeleteFileA, "@4") IMPORT_JUMP(lstrcpyA, "@8") IMPORT_JUMP(lstrcpynA, "@12")
+
 // Defines SystemImportNames and SystemImportSlots from LIST(LIBRARY, FUNCTION).
 #define SYSTEM_IMPORTS(LIST)                                                            \
     extern const char SystemImportNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME) "\0"; \

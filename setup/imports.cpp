@@ -54,9 +54,4 @@
     FUNCTION(InitCommonControls, "@0")
 
 SYSTEM_IMPORTS(SETUP_IMPORTS)
-IMPORT_JUMP(wsprintfA, "")
-IMPORT_JUMP(CloseHandle, "@4")
-IMPORT_JUMP(CreateFileA, "@28")
-IMPORT_JUMP(DeleteFileA, "@4")
-IMPORT_JUMP(lstrcpyA, "@8")
-IMPORT_JUMP(lstrcpynA, "@12")
+DIRECT_CALL_JUMPS

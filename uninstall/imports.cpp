@@ -37,9 +37,4 @@
     FUNCTION(SHGetFolderPathA, "@20") FUNCTION(ShellExecuteExA, "@4")
 
 SYSTEM_IMPORTS(UNINSTALL_IMPORTS)
-IMPORT_JUMP(wsprintfA, "")
-IMPORT_JUMP(CloseHandle, "@4")
-IMPORT_JUMP(CreateFileA, "@28")
-IMPORT_JUMP(DeleteFileA, "@4")
-IMPORT_JUMP(lstrcpyA, "@8")
-IMPORT_JUMP(lstrcpynA, "@12")
+DIRECT_CALL_JUMPS
