@@ -65,7 +65,7 @@ add_executable(win_tests
     tests/win/imports_test.cpp
     tests/win/budget_test.cpp
     tests/win/package_test.rc)
-target_include_directories(win_tests PRIVATE ${FIXTURE_DIR})
+target_include_directories(win_tests PRIVATE ${FIXTURE_DIR} ${CMAKE_SOURCE_DIR}/uninstall)
 target_compile_definitions(win_tests PRIVATE
     WRENFIELD_FIXTURE_SZDD="${FIXTURE_DIR}/fixture.szdd"
     WRENFIELD_FIXTURE_ORIGINAL="${FIXTURE_ORIGINAL}")

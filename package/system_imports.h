@@ -6,8 +6,8 @@
 // folder, the temporary folder) for any name that is not a KnownDLL, and so
 // for every library that those pull in (uxtheme, version, ...). So the
 // programs import KERNEL32 alone, and every other function is found at run
-// time. Each program lists its functions (setup/imports.cpp,
-// uninstall/imports.cpp) with SYSTEM_IMPORTS: it defines the pointers
+// time. Each program lists its functions (setup/setup_imports.h,
+// uninstall/uninstall_imports.h) with SYSTEM_IMPORTS: it defines the pointers
 // through which the compiler calls a function declared for import
 // (__imp_<name>), so the code calls them as always, and a function missing
 // from the list fails the link rather than adding a library to the imports.
@@ -15,11 +15,22 @@
 
 #include <windows.h>
 
-// The names, library by library: "\0" <library> "\0" then its functions,
-// each "\0"-terminated; an empty library name ends them.
-extern const char SystemImportNames[];
-// One pointer per function, in the order of the names.
+// The libraries' names, each "\0"-terminated, and an empty name after the last.
+extern const char SystemLibraryNames[];
+// For each library, a 0 and then the ImportHash of each of its functions'
+// names; a 0 after the last library's.
+extern const DWORD SystemImportHashes[];
+// One pointer per function, in the order of the hashes.
 extern void* SystemImportSlots[] asm("SystemImportSlots");
+
+// A function is found by a hash of its name, compared with the names that
+// its library exports: four bytes in the program instead of the name.
+// FNV-1a; tests/win/imports_test.cpp checks that no other name of those
+// libraries shares a hash of the lists.
+constexpr DWORD ImportHash(const char* name, DWORD hash = 2166136261u)
+{
+    return *name == '\0' ? hash : ImportHash(name + 1, (hash ^ (BYTE)*name) * 16777619u);
+}
 
 // Loads each library from the system folder and fills its pointers. FALSE
 // when a library or a function is missing: nothing may be called then.
@@ -35,8 +46,10 @@ BOOL LoadSystemImports();
 #define IMPORT_SYMBOL(name, stack) "__imp_" #name
 #define IMPORT_SLOT_SIZE "8"
 #endif
-#define IMPORT_LIBRARY_NAME(name) "\0" #name ".dll\0"
-#define IMPORT_FUNCTION_NAME(name, stack) #name "\0"
+#define IMPORT_LIBRARY_NAME(name) #name ".dll\0"
+#define IMPORT_FUNCTION_NAME(name, stack)
+#define IMPORT_LIBRARY_HASH(name) 0,
+#define IMPORT_FUNCTION_HASH(name, stack) ImportHash(#name),
 #define IMPORT_LIBRARY_SLOT(name)
 #define IMPORT_FUNCTION_SLOT(name, stack) \
     ".globl \"" IMPORT_SYMBOL(name, stack) "\"\n\"" IMPORT_SYMBOL(name, stack) "\": .space " IMPORT_SLOT_SIZE "\n"
@@ -57,8 +70,9 @@ BOOL LoadSystemImports();
     IMPORT_JUMP(wsprintfA, "") IMPORT_JUMP(CloseHandle, "@4") IMPORT_JUMP(CreateFileA, "@28") \
     IMPORT_JUMP(DeleteFileA, "@4") IMPORT_JUMP(lstrcpyA, "@8") IMPORT_JUMP(lstrcpynA, "@12")
 
-// Defines SystemImportNames and SystemImportSlots from LIST(LIBRARY, FUNCTION).
+// Defines the names, hashes and slots from LIST(LIBRARY, FUNCTION).
 #define SYSTEM_IMPORTS(LIST)                                                            \
-    extern const char SystemImportNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME) "\0"; \
+    extern const char SystemLibraryNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME); \
+    extern const DWORD SystemImportHashes[] = {LIST(IMPORT_LIBRARY_HASH, IMPORT_FUNCTION_HASH) 0}; \
     asm(".bss\n.balign " IMPORT_SLOT_SIZE "\n.globl SystemImportSlots\n"            \
         "SystemImportSlots:\n" LIST(IMPORT_LIBRARY_SLOT, IMPORT_FUNCTION_SLOT) ".text\n");

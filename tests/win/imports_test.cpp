@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "setup_imports.h"
+#include "system_imports.h"
+#include "uninstall_imports.h"
 
 namespace {
 
@@ -215,6 +218,69 @@ TEST(ImportedLibraries, EveryJumpOfTheShippedProgramsIsRelocated)
         for (DWORD jump : unrelocated)
             ADD_FAILURE() << linuxPath << ": the jump at relative address 0x" << std::hex << jump - 2
                           << " has no base relocation";
+    }
+}
+
+// One function of a program's list, and its library.
+struct ListedFunction {
+    std::string library;
+    std::string name;
+};
+
+std::vector<ListedFunction> Listed(bool setup)
+{
+    std::vector<ListedFunction> functions;
+    std::string library;
+#define LIST_LIBRARY(name) library = #name ".dll";
+#define LIST_FUNCTION(name, stack) functions.push_back({library, #name});
+    if (setup) {
+        SETUP_IMPORTS(LIST_LIBRARY, LIST_FUNCTION)
+    } else {
+        UNINSTALL_IMPORTS(LIST_LIBRARY, LIST_FUNCTION)
+    }
+#undef LIST_LIBRARY
+#undef LIST_FUNCTION
+    return functions;
+}
+
+// The names that a loaded library exports, read from its export directory
+// as the programs read it.
+std::vector<std::string> ExportedNames(HMODULE module)
+{
+    std::vector<std::string> names;
+    const BYTE* base = (const BYTE*)module;
+    const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(base + ((const IMAGE_DOS_HEADER*)base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (directory.VirtualAddress == 0)
+        return names;
+    const IMAGE_EXPORT_DIRECTORY* exports = (const IMAGE_EXPORT_DIRECTORY*)(base + directory.VirtualAddress);
+    const DWORD* nameOffsets = (const DWORD*)(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; i++)
+        names.push_back((const char*)(base + nameOffsets[i]));
+    return names;
+}
+
+// The programs find their functions by a hash of the name: every listed
+// function must be exported by its library under its own name, and no
+// other name there may share its hash, or the program would call that one.
+TEST(ImportedLibraries, EveryListedFunctionIsTheOnlyExportWithItsHash)
+{
+    for (bool setup : {true, false}) {
+        const char* program = setup ? "setup" : "the uninstaller";
+        std::vector<ListedFunction> functions = Listed(setup);
+        ASSERT_FALSE(functions.empty()) << program;
+        for (const ListedFunction& function : functions) {
+            HMODULE module = LoadLibraryExA(function.library.c_str(), NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+            ASSERT_NE(nullptr, module) << program << ": " << function.library;
+            DWORD hash = ImportHash(function.name.c_str());
+            std::vector<std::string> sharing;
+            for (const std::string& name : ExportedNames(module))
+                if (ImportHash(name.c_str()) == hash)
+                    sharing.push_back(name);
+            EXPECT_EQ(std::vector<std::string>{function.name}, sharing)
+                << program << ": " << function.library << " exports these names with the hash of "
+                << function.name;
+        }
     }
 }
 
