@@ -131,7 +131,8 @@ file(GLOB E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.
 add_executable(e2e_tests ${E2E_SOURCES})
 target_link_libraries(e2e_tests PRIVATE test_support gtest_main)
 target_link_options(e2e_tests PRIVATE -static)
-add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup CrowdboxSetup Uninst)
+add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup CrowdboxSetup Uninst
+                 Upgradebox1Setup Upgradebox2Setup)
 target_link_libraries(e2e_tests PRIVATE ole32 uuid shell32)
 
 # A library that leaves a marker file wherever it is loaded, planted under
@@ -167,6 +168,9 @@ add_custom_command(OUTPUT ${SIGNED_TINKERBOX}
 add_custom_target(signed_tinkerbox DEPENDS ${SIGNED_TINKERBOX})
 add_dependencies(e2e_tests signed_tinkerbox)
 add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quirebox/product.toml)
+# Two versions of one product, for upgrades.
+add_setup_program(Upgradebox1Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v1/product.toml)
+add_setup_program(Upgradebox2Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v2/product.toml)
 add_setup_program(BrokenboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/brokenbox/product.toml
                   DAMAGED 601)
 # And one of many files, written into the build tree, for a long install.
@@ -182,6 +186,8 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_BROKENBOX_SETUP="$<TARGET_FILE:BrokenboxSetup>"
     WRENFIELD_SIGNED_TINKERBOX_SETUP="${SIGNED_TINKERBOX}"
     WRENFIELD_QUIREBOX_SETUP="$<TARGET_FILE:QuireboxSetup>"
+    WRENFIELD_UPGRADEBOX1_SETUP="$<TARGET_FILE:Upgradebox1Setup>"
+    WRENFIELD_UPGRADEBOX2_SETUP="$<TARGET_FILE:Upgradebox2Setup>"
     WRENFIELD_CROWDBOX_SETUP="$<TARGET_FILE:CrowdboxSetup>"
     WRENFIELD_CROWDBOX_DIR="${CROWDBOX_DIR}"
     WRENFIELD_CROWDBOX_SMALL=${CROWDBOX_SMALL}

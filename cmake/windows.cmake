@@ -46,7 +46,11 @@ list(APPEND RUNTIME_FLAGS -flto -ffat-lto-objects)
 list(APPEND RUNTIME_FLAGS -include ${CMAKE_SOURCE_DIR}/package/direct_calls.h)
 # The programs start at their own entry point (package/entry.cpp), without the C
 # runtime's start-up code; unused functions are dropped.
-set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections ${RUNTIME_FLAGS})
+# No auto-import: a call to a function declared without its import that no
+# jump of ours answers would be patched at run time by start-up code that
+# the programs do not have (package/direct_calls.h); it fails the link.
+set(RUNTIME_LINK -static -s -mwindows -nostartfiles -Wl,--gc-sections -Wl,--disable-auto-import
+    ${RUNTIME_FLAGS})
 set(RUNTIME_ENTRY ${CMAKE_SOURCE_DIR}/package/entry.cpp)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # Constants and imports in the code's section (cmake/pe-i686.ld).
@@ -191,6 +195,7 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/default_locations.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/install.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/deploy.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/setup/upgrade.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/shortcuts.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp

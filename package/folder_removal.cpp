@@ -58,8 +58,8 @@ static void DeleteFound(const char* path)
 }
 
 // Deletes the files in folder (no trailing backslash); with tree, also
-// removes its sub-folders depth first, skips names that begin with a full
-// stop, and at last removes folder itself. A folder that fails the check of
+// removes its sub-folders depth first (all but "." and ".."), and at last
+// removes folder itself. A folder that fails the check of
 // OpenPlainFolder is never listed: with tree it is removed as a link.
 static void Clear(const char* folder, BOOL tree)
 {
@@ -76,8 +76,10 @@ static void Clear(const char* folder, BOOL tree)
             search = FindFirstFileA(entryPath, &entry);
         if (search != INVALID_HANDLE_VALUE) {
             do {
+                const char* name = entry.cFileName;
                 BOOL isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-                if ((tree ? entry.cFileName[0] == '.' : isFolder) ||
+                BOOL dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+                if ((isFolder && (!tree || dots)) ||
                     !JoinPath(entryPath, folder, entry.cFileName))
                     continue;
                 if (isFolder)

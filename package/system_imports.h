@@ -68,7 +68,10 @@ BOOL LoadSystemImports();
 // programs (whose lists must name these functions).
 #define DIRECT_CALL_JUMPS                                                     \
     IMPORT_JUMP(wsprintfA, "") IMPORT_JUMP(CloseHandle, "@4") IMPORT_JUMP(CreateFileA, "@28") \
-    IMPORT_JUMP(DeleteFileA, "@4") IMPORT_JUMP(lstrcpyA, "@8") IMPORT_JUMP(lstrcpynA, "@12")
+    IMPORT_JUMP(DeleteFileA, "@4") IMPORT_JUMP(lstrcpyA, "@8") IMPORT_JUMP(lstrcpynA, "@12") \
+    IMPORT_JUMP(lstrcmpiA, "@8") IMPORT_JUMP(GetFileAttributesA, "@4") IMPORT_JUMP(MessageBoxA, "@16") \
+    IMPORT_JUMP(MoveFileExA, "@12") IMPORT_JUMP(RegCloseKey, "@4") IMPORT_JUMP(GetFileSize, "@8") \
+    IMPORT_JUMP(RegOpenKeyExA, "@20") IMPORT_JUMP(RegQueryValueExA, "@24") IMPORT_JUMP(RemoveDirectoryA, "@4")
 
 // Defines the names, hashes and slots from LIST(LIBRARY, FUNCTION).
 #define SYSTEM_IMPORTS(LIST)                                                            \

@@ -9,6 +9,8 @@
 #define UninstallSection "Uninstall"
 #define AppSection "App"
 #define RegistrySection "Registry.del"
+// Last, written whole at once: the installed files, "<n>=<name>" a line.
+#define FilesSection "Files"
 
 // Keys; the numbered ones take the entry number with "%d", from 1.
 #define PathKey "Path%d"

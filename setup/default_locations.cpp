@@ -11,6 +11,7 @@ char ProgramGroupDir[260];
 // of a missing or empty value. (Zero-filled, it costs the file no data.)
 char ProgramFilesPath[260];
 char InstallDir[260];
+char InstalledLocation[260];
 
 // Puts the all-users Start-menu Programs folder into ProgramGroupDir, or
 // leaves it empty when the shell cannot supply one. Not the user's own: a
@@ -54,11 +55,16 @@ void ProposeDefaultLocations()
     // An empty group stays empty: joined, it would name "\<product>" at the drive root.
     if (ProgramGroupDir[0] != '\0')
         JoinPath(ProgramGroupDir, ProgramGroupDir, Description.productName);
+    ReadProductValue(Description.productName, "InstallLocation", InstalledLocation);
 
     if (!ReadProgramFilesDir())
         return;
     if (ProgramFilesPath[0] == '\0')
         lstrcpyA(ProgramFilesPath, "C:\\Program Files");
-    JoinPath(InstallDir, ProgramFilesPath, Description.defaultFolderName);
+    // An earlier install is updated where it is.
+    if (InstalledLocation[0] != '\0')
+        lstrcpyA(InstallDir, InstalledLocation);
+    else
+        JoinPath(InstallDir, ProgramFilesPath, Description.defaultFolderName);
     SetDlgItemTextA(SetupDialog, InstallDirEditId, InstallDir);
 }

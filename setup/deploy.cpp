@@ -31,7 +31,7 @@ static void FolderOf(const char* path, char* folder)
 // TRUE when no folder between InstallDir and folder (which ends in a
 // backslash) is a link: a file installed below must not land elsewhere.
 // Folders that do not exist yet are made new.
-static BOOL IsPlainBelowInstallDir(const char* folder)
+BOOL IsPlainBelowInstallDir(const char* folder)
 {
     char path[PathSize];
     ZeroMemory(path, sizeof path);
@@ -92,7 +92,7 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
     // Made empty: every file, the first too, is written into it below.
     if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) && (StagingFolder[0] != '\0' || MakeStagingFolder()))
         Staged = StageResource(bytes, 0, StagingFolder);
-    BOOL ok = JoinPath(target, InstallDir, fileName) && RestageResource(Staged, bytes, count);
+    BOOL ok = InInstallDir(target, fileName) && RestageResource(Staged, bytes, count);
     BOOL replacing = FALSE;
     const char* into = target;
     if (ok) {
@@ -144,7 +144,7 @@ void DeployPayload()
         ZeroMemory(linkPath, sizeof linkPath);
         ZeroMemory(targetPath, sizeof targetPath);
         if (ShortcutPath(linkPath, Description.files.shortcutName[i]) &&
-            JoinPath(targetPath, InstallDir, Description.files.fileName[i]))
+            InInstallDir(targetPath, Description.files.fileName[i]))
             CreateShortcut(linkPath, targetPath, NULL, Description.files.shortcutName[i]);
     }
     NotifyProgramGroup();

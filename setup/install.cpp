@@ -21,6 +21,16 @@ int SetupExitCode;
 BOOL Quiet;
 BOOL NotRecorded;
 
+BOOL InInstallDir(char* result, const char* name)
+{
+    return JoinPath(result, InstallDir, name);
+}
+
+BOOL MainFilePath(char* result)
+{
+    return InInstallDir(result, Description.files.fileName[Description.mainFileIndex]);
+}
+
 BOOL IsValidInstallDir()
 {
     static const char forbidden[] = "/*?\"<>|";
@@ -109,6 +119,29 @@ BOOL IsInstallDirAccepted()
     return FALSE;
 }
 
+// TRUE when InstallDir (without its trailing backslashes) names InstalledLocation.
+static BOOL IsInstalledLocation()
+{
+    return lstrcmpiA(InstallDir, InstalledLocation) == 0;
+}
+
+// TRUE when the product stands installed in another folder than InstallDir:
+// then an install here would leave that copy without its entry.
+static BOOL IsInstalledElsewhere()
+{
+    if (InstalledLocation[0] == '\0' || IsInstalledLocation() ||
+        GetFileAttributesA(InstalledLocation) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    char message[768];
+    ZeroMemory(message, sizeof message);
+    // The product name (at most 123) and the folder (at most 259) fit.
+    wsprintfA(message,
+              "%s is installed in %s. Please install it there, or uninstall it first.",
+              Description.productName, InstalledLocation);
+    Ask(message, MB_OK);
+    return TRUE;
+}
+
 // TRUE when InstallDir holds anything (other than "." and "..").
 static BOOL HoldsAnything(const char* folder)
 {
@@ -123,8 +156,8 @@ static BOOL HoldsAnything(const char* folder)
         return FALSE;
     BOOL found = FALSE;
     do {
-        if (lstrcmpiA(entry.cFileName, ".") != 0 && lstrcmpiA(entry.cFileName, "..") != 0)
-            found = TRUE;
+        const char* name = entry.cFileName;
+        found = name[0] != '.' || (name[1] != '\0' && (name[1] != '.' || name[2] != '\0'));
     } while (!found && FindNextFileA(search, &entry));
     FindClose(search);
     return found;
@@ -140,9 +173,7 @@ BOOL ConfirmForeignFolder()
     // records it before its first change, so an install cut off anywhere
     // is finished by the next. A log found in a folder proves nothing:
     // anyone may have put it there, and this install writes it afresh.
-    char location[PathSize];
-    if (ReadProductValue(Description.productName, "InstallLocation", location) &&
-        lstrcmpiA(location, InstallDir) == 0)
+    if (IsInstalledLocation())
         return TRUE;
 
     char message[768];
@@ -187,7 +218,7 @@ void LogWaitFor()
 {
     char mainFilePath[PathSize];
     ZeroMemory(mainFilePath, sizeof mainFilePath);
-    JoinPath(mainFilePath, InstallDir, Description.files.fileName[Description.mainFileIndex]);
+    MainFilePath(mainFilePath);
     WriteLog(UninstallSection, WaitForKey, mainFilePath);
 }
 
@@ -216,9 +247,9 @@ BOOL PrepareFolders()
         return FALSE;
     ProtectFolder(InstallDir);
     RecordInstallLocation();
-    // The new log starts empty (a cut-off run may have left one), and rows
-    // of an earlier log are not carried over: someone may have added rows,
-    // and the uninstaller trusts every row.
+    // The new log starts empty (a cut-off run may have left one); it names
+    // what this install makes, which the earlier log's files not installed
+    // again do not outlast (RemoveEarlierFiles).
     DeleteFileA(NewLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
     // The all-users Start menu is the administrators' too. An earlier group
@@ -246,7 +277,7 @@ BOOL WaitForRunningCopy()
     ZeroMemory(prompt, sizeof prompt);
     ZeroMemory(mainFilePath, sizeof mainFilePath);
     wsprintfA(prompt, RunningCopyPrompt, Description.productName);
-    JoinPath(mainFilePath, InstallDir, Description.files.fileName[Description.mainFileIndex]);
+    MainFilePath(mainFilePath);
 
     while (IsProductRunning(mainFilePath))
         if (Ask(prompt, MB_OKCANCEL) == IDCANCEL)
@@ -259,7 +290,7 @@ void DeleteObsoleteFiles()
     char path[PathSize];
     for (int i = 0; i < ObsoleteFileCount; i++) {
         ZeroMemory(path, sizeof path);
-        if (JoinPath(path, InstallDir, Description.obsoleteFiles[i]))
+        if (InInstallDir(path, Description.obsoleteFiles[i]))
             DeleteFileA(path);
     }
 }
@@ -282,7 +313,7 @@ static BOOL CommitLog()
     HANDLE file = CreateFileA(NewLogPath, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
-    BOOL flushed = FlushFileBuffers(file);
+    BOOL flushed = AppendFileList(file) && FlushFileBuffers(file);
     CloseHandle(file);
     // Read back whole: a profile write may report success for a file that a
     // full drive left empty, which has no digest.
@@ -292,8 +323,6 @@ static BOOL CommitLog()
 
 int InstallToFolder()
 {
-    JoinPath(UninstallLogPath, InstallDir, LogFileName);
-    JoinPath(NewLogPath, InstallDir, "Uninst.new");
     if (!IsValidInstallDir()) {
         Ask("The directory you entered is not a valid name.", MB_OK);
         return ExitFolderRefused;
@@ -301,12 +330,23 @@ int InstallToFolder()
     // Refusals and the question come before anything is changed.
     if (!IsInstallDirAccepted())
         return ExitFolderRefused;
+    // One spelling of the folder for its entry, the log and the comparisons.
+    int length = PathLength(InstallDir);
+    while (length > 3 && InstallDir[length - 1] == '\\')
+        InstallDir[--length] = '\0';
+    InInstallDir(UninstallLogPath, LogFileName);
+    InInstallDir(NewLogPath, "Uninst.new");
+    if (IsInstalledElsewhere())
+        return ExitInstalledElsewhere;
     if (!ConfirmForeignFolder())
         return ExitFolderForeign;
     if (!WaitForRunningCopy())
         return ExitProductRunning;
     if (!PrepareFolders())
         return ExitFolderRefused;
+    // Still named by the earlier log, which stands until the new one takes
+    // its place: an upgrade cut off here removes them when run again.
+    RemoveEarlierFiles();
     // The records come before any file: the log names everything this run
     // may make, the uninstaller and its entry are in place and vouch for
     // it. Cut off from here on, the install is one that the uninstaller
@@ -339,7 +379,7 @@ LRESULT RunInstall(HWND dialog)
     GetDlgItemTextA(dialog, InstallDirEditId, InstallDir, sizeof InstallDir);
     int code = InstallToFolder();
     // A refused folder or a declined question leaves the dialog for another try.
-    if (code == ExitFolderRefused || code == ExitFolderForeign)
+    if (code == ExitFolderRefused || code == ExitFolderForeign || code == ExitInstalledElsewhere)
         return 0;
     // Cancelled while the product ran: the user's choice, as Cancel is.
     if (code == ExitProductRunning)

@@ -92,7 +92,7 @@ void LaunchProduct()
     Sleep(200);
     char path[PathSize];
     ZeroMemory(path, sizeof path);
-    if (!JoinPath(path, InstallDir, Description.files.fileName[Description.launchFileIndex]))
+    if (!InInstallDir(path, Description.files.fileName[Description.launchFileIndex]))
         return;
     if (!StartThroughShell(path, Description.launchParameters))
         ShellExecuteA(NULL, "open", path, Description.launchParameters, NULL, SW_SHOWNORMAL);

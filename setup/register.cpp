@@ -38,7 +38,7 @@ static void DescribeProduct()
 {
     char mainPath[PathSize];
     ZeroMemory(mainPath, sizeof mainPath);
-    if (JoinPath(mainPath, InstallDir, Description.files.fileName[Description.mainFileIndex]))
+    if (MainFilePath(mainPath))
         WriteUninstallString("DisplayIcon", mainPath);
     if (Description.productVersion[0])
         WriteUninstallString("DisplayVersion", Description.productVersion);
@@ -70,7 +70,7 @@ void RegisterUninstaller()
     ZeroMemory(title, sizeof title);
     ZeroMemory(linkPath, sizeof linkPath);
 
-    JoinPath(uninstallerPath, InstallDir, "Uninst.exe");
+    InInstallDir(uninstallerPath, "Uninst.exe");
     // Quoted: unquoted, a path with blanks starts another program, or none.
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
     WriteUninstallString("DisplayName", Description.productName);

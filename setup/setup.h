@@ -24,6 +24,7 @@ enum {
     ExitSetupOpen = 8,          // /S: a setup dialog of the product is open
     ExitDamaged = 13,           // the setup program's file is damaged
     ExitBusy = 15,              // /S: another install or removal of the product runs
+    ExitInstalledElsewhere = 16,  // /S: the product is installed in another folder
 };
 
 extern char Caption[256];             // "<product> Setup": title and message box caption
@@ -32,6 +33,9 @@ extern HWND SetupDialog;              // set when created, never cleared
 extern char ProgramGroupDir[260];     // all users' Start-menu Programs folder + product name
 extern char ProgramFilesPath[260];
 extern char InstallDir[260];          // the installation folder as typed
+// Where the product's entry (only administrators write there) says that it
+// is installed, read with the proposal; empty when it is not.
+extern char InstalledLocation[260];
 extern char UninstallLogPath[260];
 
 // Entry and dialog. FindOpenSetup sets Caption and finds the dialog of
@@ -74,6 +78,9 @@ int RunUnattendedSetup(const char* arguments);
 void ProposeDefaultLocations();
 
 // Install sequence.
+// JoinPath with InstallDir; MainFilePath: the product's main file there.
+BOOL InInstallDir(char* result, const char* name);
+BOOL MainFilePath(char* result);
 extern int FolderEntryCount;
 extern int RegistryEntryCount;
 BOOL IsValidInstallDir();
@@ -92,6 +99,15 @@ void LogRegistryCleanup();
 // The checks and steps for InstallDir; the exit code.
 int InstallToFolder();
 LRESULT RunInstall(HWND dialog);
+
+// Upgrades. RemoveEarlierFiles deletes the files that the earlier log names
+// and this install does not (when the product's entry vouches for that log),
+// and the folders that they leave empty. AppendFileList writes the log's
+// "Files" section at the end of the open log; FALSE when it could not.
+void RemoveEarlierFiles();
+BOOL AppendFileList(HANDLE log);
+// TRUE when no folder between InstallDir and path is a link.
+BOOL IsPlainBelowInstallDir(const char* path);
 
 // Payload deployment. DeployFile replaces a file only with a complete one;
 // the files that failed are named by ReportFailedFiles (TRUE when any did).

@@ -16,7 +16,7 @@
     FUNCTION(GetEnvironmentVariableA, "@12") FUNCTION(GetFileAttributesA, "@4")               \
     FUNCTION(GetFileInformationByHandle, "@8") FUNCTION(GetFileSize, "@8")                    \
     FUNCTION(GetFinalPathNameByHandleA, "@16") FUNCTION(GetFullPathNameA, "@16")              \
-    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") \
+    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") FUNCTION(GetPrivateProfileSectionA, "@16") \
     FUNCTION(GetStartupInfoA, "@4") FUNCTION(GetSystemWindowsDirectoryA, "@8")                \
     FUNCTION(GetTempFileNameA, "@16") FUNCTION(GetTempPathA, "@8") FUNCTION(GetTickCount, "@0") \
     FUNCTION(LoadResource, "@8") FUNCTION(LockResource, "@4") FUNCTION(MapViewOfFile, "@20")  \

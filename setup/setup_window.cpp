@@ -157,7 +157,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             DestroyWindow(window);
             return 0;
         }
-        return DefWindowProcA(window, message, wParam, lParam);
+        break;
     case WM_DESTROY:
         Installing = FALSE;
         CoUninitialize();

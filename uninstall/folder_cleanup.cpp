@@ -1,5 +1,6 @@
 // Folder cleanup: the folders that the log's "Folders.del" names.
 #include "folder_guard.h"
+#include "log_digest.h"
 #include "folder_removal.h"
 #include "paths.h"
 #include "uninstall.h"
@@ -14,6 +15,45 @@ static DWORD ReadEntry(const char* format, int n, char* value)
     wsprintfA(key, format, n);
     ZeroMemory(value, PathSize);
     return GetPrivateProfileStringA(FoldersSection, key, "", value, PathSize, ActiveLogPath);
+}
+
+// The Program Files folder (of this program's view), read once; empty when
+// it cannot be read.
+static char ProgramFiles[PathSize];
+
+static void ReadProgramFiles()
+{
+    HKEY key = NULL;
+    DWORD size = PathSize - 1;  // the last zero stays
+    if (ProgramFiles[0] == '\0' &&
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, WindowsVersionKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(key, "ProgramFilesDir", NULL, NULL, (BYTE*)ProgramFiles, &size) != ERROR_SUCCESS)
+            ProgramFiles[0] = '\0';
+        RegCloseKey(key);
+    }
+}
+
+// Removes the folders above path, inside Program Files, that it leaves
+// empty, innermost first: a vendor's folder that held only this product goes
+// with it. Never one elsewhere (a folder of the user's own), never Program
+// Files itself or another folder that holds more than one product, nor a link.
+static void RemoveEmptyFoldersAbove(char* path)
+{
+    ReadProgramFiles();
+    int inside = PathLength(ProgramFiles);
+    for (;;) {
+        int length = PathLength(path);
+        while (length > 0 && path[length - 1] == '\\')
+            length--;
+        while (length > 0 && path[--length] != '\\')
+            ;
+        path[length] = '\0';
+        if (inside == 0 || length <= inside || path[inside] != '\\' ||
+            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, inside, ProgramFiles, inside) != CSTR_EQUAL ||
+            CheckFolder(path) != FolderAllowed || (GetFileAttributesA(path) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !RemoveDirectoryA(path))
+            return;
+    }
 }
 
 void FolderCleanup()
@@ -31,9 +71,10 @@ void FolderCleanup()
         if (CheckFolder(path) != FolderAllowed)
             continue;
         ReadEntry(NukeKey, n, mode);
-        if (lstrcmpiA(mode, "yes") == 0)
+        if (lstrcmpiA(mode, "yes") == 0) {
             RemoveFolderTree(path);
-        else
+            RemoveEmptyFoldersAbove(path);
+        } else
             RemoveFolderFiles(path);
     }
 }

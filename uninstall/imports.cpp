@@ -4,3 +4,5 @@
 
 SYSTEM_IMPORTS(UNINSTALL_IMPORTS)
 DIRECT_CALL_JUMPS
+// Called straight by the functions that both programs share.
+IMPORT_JUMP(SetFilePointer, "@16") IMPORT_JUMP(SetEndOfFile, "@4") IMPORT_JUMP(CreateDirectoryA, "@8")

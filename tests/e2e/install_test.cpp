@@ -198,16 +198,20 @@ std::vector<ProfileLine> ExpectedSampleLog(const std::string& dir)
         {"Registry.del", "Value2", "Fernwickhold"},
         {"Registry.del", "Key3", "HKLM"},
         {"Registry.del", "SubKey3", std::string(kArpKey) + "Fernwickhold"},
+        {"Files", "", ""},
+        {"Files", "1", "Fernwickhold.exe"},
+        {"Files", "2", "Fernwickhold.chm"},
+        {"Files", "3", "ReadMe.doc"},
     };
 }
 
 // The log of a product with a program group, a key of its own under HKCU and
-// its Add/Remove Programs entry, waiting for mainFile.
+// its Add/Remove Programs entry, waiting for mainFile, that installs files.
 std::vector<ProfileLine> ExpectedPlainLog(const Product& product, const std::string& dir,
-                                          const std::string& mainFile)
+                                          const std::string& mainFile, const std::vector<std::string>& files)
 {
     std::string name = product.name;
-    return {
+    std::vector<ProfileLine> lines = {
         {"Folders.del", "", ""},
         {"Folders.del", "Path1", dir},
         {"Folders.del", "Nuke1", "yes"},
@@ -222,7 +226,11 @@ std::vector<ProfileLine> ExpectedPlainLog(const Product& product, const std::str
         {"Registry.del", "SubKey1", "Software\\" + name},
         {"Registry.del", "Key2", "HKLM"},
         {"Registry.del", "SubKey2", std::string(kArpKey) + name},
+        {"Files", "", ""},
     };
+    for (size_t i = 0; i < files.size(); i++)
+        lines.push_back({"Files", std::to_string(i + 1), files[i]});
+    return lines;
 }
 
 void ExpectLog(const std::vector<ProfileLine>& expected, const std::string& path)
@@ -308,6 +316,9 @@ TEST_F(Installation, InstallsTheSampleProductCompletely)
         std::string dir = Install(kFernwickhold, c.typed, true);
         if (c.typed.empty())
             EXPECT_EQ(ProposedFolder(), dir);
+        // Recorded in one spelling, without a trailing backslash.
+        while (dir.size() > 3 && dir.back() == '\\')
+            dir.pop_back();
         std::string log = Join(dir, "Uninst.ini");
         ExpectLog(ExpectedSampleLog(dir), log);
 
@@ -643,7 +654,8 @@ TEST_F(Installation, ASecondProductWithSubFolderNoShortcutAndNothingStarted)
     ExpectProgramsEntry("Tinkerbox", "tinker.txt", dir, {"docs\\guide.txt", "tinker.txt"});
     EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "DisplayVersion").present);
     EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "Publisher").present);
-    ExpectLog(ExpectedPlainLog(kTinkerbox, dir, "tinker.txt"), Join(dir, "Uninst.ini"));
+    ExpectLog(ExpectedPlainLog(kTinkerbox, dir, "tinker.txt", {"docs\\guide.txt", "tinker.txt"}),
+              Join(dir, "Uninst.ini"));
 }
 
 TEST_F(Installation, FolderRowsInstallTheFilesTheirPatternsTake)
@@ -672,7 +684,7 @@ TEST_F(Installation, FolderRowsInstallTheFilesTheirPatternsTake)
     std::string group = kQuirebox.group();
     ExpectShortcut(group + "\\Quire Notes.lnk", Join(dir, "quire.txt"), "", "Quire Notes");
     ExpectProgramsEntry("Quirebox", "quire.txt", dir, payload);
-    ExpectLog(ExpectedPlainLog(kQuirebox, dir, "quire.txt"), Join(dir, "Uninst.ini"));
+    ExpectLog(ExpectedPlainLog(kQuirebox, dir, "quire.txt", payload), Join(dir, "Uninst.ini"));
 }
 
 TEST_F(Installation, KeepsTheOldFileWhenItsResourceCannotBeExpanded)

@@ -35,6 +35,7 @@ enum : DWORD {
     kNotFromPrivateFolder = 12,
     kIncomplete = 14,
     kBusy = 15,
+    kInstalledElsewhere = 16,
 };
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -194,13 +195,7 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
     const std::string foreign = Folder("C:\\TinkerForeign");
     CreateDirectoryA(foreign.c_str(), NULL);
     WriteFileText(Join(foreign, "other.txt"), "not ours");
-    // An earlier install of the product whose main file counts as running.
     const std::string running = Folder("C:\\TinkerRunning");
-    CreateDirectoryA(running.c_str(), NULL);
-    WriteFileText(Join(running, "Uninst.ini"), "[App]\r\nName=Tinkerbox\r\n");
-    machine::RecordInstall("Tinkerbox", running);
-    WriteFileText(Join(running, "tinker.txt"), "old");
-    SetFileAttributesA(Join(running, "tinker.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
     const struct {
         std::string arguments;
@@ -217,10 +212,20 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
         {"/S /D=C:\\" + std::string(300, 't'), kFolderRefused},
         {"/S /D=" + foreign, kFolderForeign},  // 10
         {"/S /D=\"" + running + "\"", kProductRunning},
+        // Installed in another folder, the product goes nowhere else.
+        {"/S /D=" + foreign, kInstalledElsewhere},
     };
     int row = 0;
     for (const auto& c : cases) {
         row++;
+        if (row == 11) {
+            // An earlier install of the product whose main file counts as running.
+            CreateDirectoryA(running.c_str(), NULL);
+            WriteFileText(Join(running, "Uninst.ini"), "[App]\r\nName=Tinkerbox\r\n");
+            machine::RecordInstall("Tinkerbox", running);
+            WriteFileText(Join(running, "tinker.txt"), "old");
+            SetFileAttributesA(Join(running, "tinker.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+        }
         EXPECT_EQ(c.code, RunWithoutWindows(SetupCommand(kTinkerbox, c.arguments)))
             << "row " << row << ": " << c.arguments;
         EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "DisplayName").present)

@@ -131,17 +131,18 @@ void MakeTree(const std::string& root)
     WriteFileText(root + "\\.cache\\x.txt", "x");
 }
 
-TEST(RemoveFolderTree, RemovesAllButDotEntriesAndKeepsTheFolderTheyHoldUp)
+// Names that begin with a full stop are files and folders like any other:
+// only the "." and ".." entries of a listing are passed over.
+TEST(RemoveFolderTree, RemovesDotFilesAndDotFoldersLikeAnyOther)
 {
     ScratchFolder scratch("tree");
     std::string root = scratch / "T";
     MakeTree(root);
     RemoveFolderTree(root.c_str());
-    EXPECT_FALSE(Exists(root + "\\a.txt"));
-    EXPECT_FALSE(Exists(root + "\\sub"));
-    EXPECT_TRUE(Exists(root + "\\.profile"));
-    EXPECT_TRUE(Exists(root + "\\.cache\\x.txt"));
-    EXPECT_TRUE(IsFolder(root));
+    EXPECT_FALSE(Exists(root + "\\.profile"));
+    EXPECT_FALSE(Exists(root + "\\.cache"));
+    EXPECT_FALSE(Exists(root));
+    EXPECT_TRUE(IsFolder(scratch / ""));
 }
 
 TEST(RemoveFolderTree, RemovesTheWholeFolderWithOrWithoutTrailingBackslash)

@@ -377,8 +377,7 @@ TEST_F(FolderCleanupTest, RemovesTreesOrFilesAsTheModeSays)
             (c.mode ? "Nuke1=" + std::string(c.mode) + "\r\n" : ""));
         EXPECT_FALSE(Exists(root + "\\a.txt")) << "row " << row;
         if (c.tree) {
-            EXPECT_TRUE(Exists(root + "\\.profile")) << "row " << row;
-            EXPECT_FALSE(Exists(root + "\\sub")) << "row " << row;
+            EXPECT_FALSE(Exists(root)) << "row " << row;
         } else {
             EXPECT_FALSE(Exists(root + "\\.profile")) << "row " << row;
             EXPECT_TRUE(Exists(root + "\\sub\\b.txt")) << "row " << row;
