@@ -1,4 +1,4 @@
-// One manifest with several problems: the manifest tool reports them all.
+// Manifests with several problems: the manifest tool reports them all in one run.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -62,6 +62,60 @@ TEST(ManifestRefusals, ReportsEveryProblemWithItsLineThenTheirNumber) {
     ASSERT_FALSE(Load(manifest, m, first));
     EXPECT_EQ(first.line, 3);
     EXPECT_EQ(first.reason, expected[0].second);
+}
+
+// A vendor's tree with a problem of every kind below one folder row: each file
+// and link is reported, in path order, with the line of the row's source.
+TEST(ManifestRefusals, ReportsEveryProblemBelowAFolderRow) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "vendor";
+    WriteText(folder / "product.toml", R"([product]
+name = "Vendor"
+folder = "Vendor"
+window_title = "Vendor"
+window_class = "Vendor"
+main_file = 0
+launch_file = -1
+[[file]]
+source = "main.exe"
+name = "Main.exe"
+[[folder]]
+source = "dist"
+exclude = ["**/*.tmp", "cache"]
+[[registry]]
+root = "HKLM"
+key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendor'
+)");
+    WriteText(folder / "main.exe", "MZ");
+    const fs::path dist = folder / "dist";
+    WriteText(dist / "Read Me.txt", "spaces are fine");
+    WriteText(dist / "docs" / "Guide.txt", "upper");
+    WriteText(dist / "docs" / "guide.txt", "lower");
+    WriteText(dist / "bin" / "CONOUT$.txt", "console");
+    WriteText(dist / "bin" / "r\xC3\xA9sum\xC3\xA9.txt", "not ASCII");
+    WriteText(dist / "Uninst.exe", "setup's own");
+    fs::create_symlink("../main.exe", dist / "bin" / "main.exe");
+    fs::create_directory_symlink("../docs", dist / "bin" / "docs");
+    fs::create_directory_symlink("docs", dist / "cache");  // excluded
+
+    const std::string at = "wrenfield-manifest: " + (folder / "product.toml").string() + ":12: ";
+    const std::string link = ", a symbolic link or special file; a folder row takes only files and folders (exclude "
+                             "it, or put a copy of what it names there)\n";
+    const std::string report =
+        at + "[[folder]] file \"Uninst.exe\": name \"Uninst.exe\" is the name of the uninstaller (Uninst.exe), which "
+             "setup writes in the install folder itself\n" +
+        at + "[[folder]] file \"bin/CONOUT$.txt\": name \"bin\\CONOUT$.txt\" names the device CONOUT$ on Windows\n" +
+        at + "[[folder]] source \"dist\" holds \"bin/docs\"" + link +
+        at + "[[folder]] source \"dist\" holds \"bin/main.exe\"" + link +
+        at + "[[folder]] file \"bin/r\\xC3\\xA9sum\\xC3\\xA9.txt\" holds byte 0xC3 at character 6: the programs take "
+             "printable ASCII only (they use the ANSI code page)\n" +
+        at + "[[folder]] file \"docs/guide.txt\": name \"docs\\guide.txt\" is already installed by the [[folder]] row "
+             "on line 12 (its file \"docs/Guide.txt\"); exclude it from the [[folder]] row\n" +
+        "wrenfield-manifest: " + (folder / "product.toml").string() +
+        ":13: [[folder]] exclude entry \"**/*.tmp\" matches nothing below \"dist\"\n" + "7 problems\n";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({"check", (folder / "product.toml").string()}, out, err), kExitRefused);
+    EXPECT_EQ(err.str(), report);
 }
 
 }  // namespace
