@@ -56,21 +56,48 @@ bool MatchWith(std::string_view pattern, std::string_view path, const std::vecto
     return at(0, 0);
 }
 
+// Whether "**" ends just before i: a '/' after it may match nothing ("**/a.htm" takes "a.htm").
+static bool AfterDoubleStar(std::string_view pattern, size_t i) {
+    return i >= 2 && pattern[i - 1] == '*' && pattern[i - 2] == '*';
+}
+
 void PatternSet::Add(std::string_view pattern) {
     const size_t first = pattern.find_first_of("*?");
     if (first == std::string_view::npos) {
         literal_[std::string(pattern)].push_back(count_++);
         return;
     }
-    Wild w{std::string(pattern), std::string(pattern.substr(0, first)), "", count_++};
-    size_t last = pattern.find_last_of("*?") + 1;
-    // "**/" may match nothing, the '/' included: "**/a.htm" takes "a.htm".
-    if (last >= 2 && pattern[last - 1] == '*' && pattern[last - 2] == '*' && last < pattern.size() &&
-        pattern[last] == '/') {
-        ++last;
+    Wild w{std::string(pattern), std::string(pattern.substr(0, first)), "", {}, count_++};
+    const size_t last = pattern.find_last_of("*?") + 1;
+    for (size_t i = first; i < last;) {
+        if (pattern[i] == '*' || pattern[i] == '?') {
+            ++i;
+            continue;
+        }
+        const size_t end = pattern.find_first_of("*?", i);
+        const size_t skip = AfterDoubleStar(pattern, i) && pattern[i] == '/' ? 1 : 0;
+        if (end - i > skip) w.middle.emplace_back(pattern.substr(i + skip, end - i - skip));
+        i = end;
     }
-    w.tail = std::string(pattern.substr(last));
+    const size_t skip = last < pattern.size() && AfterDoubleStar(pattern, last) && pattern[last] == '/' ? 1 : 0;
+    w.tail = std::string(pattern.substr(last + skip));
     wild_.push_back(std::move(w));
+}
+
+// Whether path has what every path that w matches has: a cheap test before the matcher.
+bool PatternSet::MayMatch(const Wild& w, std::string_view path) {
+    if (path.size() < w.head.size() + w.tail.size() || path.compare(0, w.head.size(), w.head) != 0 ||
+        path.compare(path.size() - w.tail.size(), w.tail.size(), w.tail) != 0) {
+        return false;
+    }
+    const size_t end = path.size() - w.tail.size();
+    size_t from = w.head.size();
+    for (const std::string& part : w.middle) {
+        const size_t at = path.find(part, from);
+        if (at == std::string_view::npos || at + part.size() > end) return false;
+        from = at + part.size();
+    }
+    return true;
 }
 
 bool PatternSet::Match(std::string_view path, std::vector<char>& used) {
@@ -83,11 +110,7 @@ bool PatternSet::Match(std::string_view path, std::vector<char>& used) {
     }
     bool lengthsKnown = false;
     for (const Wild& w : wild_) {
-        if (any && used[w.index]) continue;
-        if (path.size() < w.head.size() + w.tail.size() || path.compare(0, w.head.size(), w.head) != 0 ||
-            path.compare(path.size() - w.tail.size(), w.tail.size(), w.tail) != 0) {
-            continue;
-        }
+        if ((any && used[w.index]) || !MayMatch(w, path)) continue;
         if (!lengthsKnown) {
             CharacterLengths(path, lengths_);
             lengthsKnown = true;

@@ -1,6 +1,6 @@
 // A folder row's include or exclude patterns, compiled once: a path is looked
 // up among the literal ones, and tried only against those with wildcards
-// whose fixed start and end it has.
+// whose fixed start and end it has, and their fixed parts between, in order.
 #pragma once
 
 #include <string>
@@ -25,9 +25,12 @@ public:
 private:
     struct Wild {
         std::string text;
-        std::string head, tail;  // what every path it matches starts and ends with
+        std::string head, tail;           // what every path it matches starts and ends with
+        std::vector<std::string> middle;  // and holds between them, in this order
         size_t index;
     };
+    static bool MayMatch(const Wild& w, std::string_view path);
+
     std::unordered_map<std::string, std::vector<size_t>> literal_;
     std::vector<Wild> wild_;
     size_t count_ = 0;

@@ -66,6 +66,14 @@ const PatternCase kPatterns[] = {
     {"a?", "a\xC3", true},  // a sequence cut short: the byte alone
     {"**/a.htm", "a.htm", true},
     {"x**/a.htm", "xa.htm", false},
+    // 35: fixed parts between the wildcards, in order
+    {"**/file 1.*", "a/b/file 1.txt", true},
+    {"**/file 1.*", "file 1.txt", true},
+    {"**/x/**/y.*", "x/y.z", true},
+    {"a*b?c*d", "aXbYcZd", true},
+    {"a*c?b*d", "aXbYcZd", false},
+    // 40
+    {"*ab*ab*", "xabx", false},  // the parts do not overlap
 };
 
 // The compiled set takes a shortcut (literal patterns looked up, a path tried
