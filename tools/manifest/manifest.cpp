@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <utility>
 
 #include "read.h"
 
@@ -137,11 +139,9 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
 // Returns the problems as the command line reports them, each once.
 std::vector<Problem> Problems(const std::string& file, const std::vector<Refusal>& found) {
     std::vector<Problem> problems;
+    std::set<std::pair<long, std::string_view>> seen;
     for (const Refusal& r : found) {
-        const bool again = std::any_of(problems.begin(), problems.end(), [&](const Problem& p) {
-            return p.line == r.line && p.reason == r.reason;
-        });
-        if (!again) problems.push_back(Problem{file, r.line, 0, r.reason});
+        if (seen.emplace(r.line, r.reason).second) problems.push_back(Problem{file, r.line, 0, r.reason});
     }
     return problems;
 }
