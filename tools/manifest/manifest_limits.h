@@ -48,6 +48,9 @@ inline constexpr size_t kMaxPayloadRows = kFreeResourceIds;
 inline constexpr size_t kMaxObsoleteFiles = kMaxPayloadRows;
 // Include and exclude entries of all folder rows together.
 inline constexpr size_t kMaxPatterns = 1024;
+// What one folder row's walk may meet, files and folders, excluded or not: links
+// followed to folders elsewhere can multiply a tree past any payload.
+inline constexpr size_t kMaxFolderEntries = size_t(1) << 20;
 // A bound of our choosing: setup logs every registry row, and the uninstaller
 // reads them back, through the profile functions, which rewrite the whole
 // file on every write; 100 rows keep the longest log under 64 KiB.

@@ -292,7 +292,7 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
         EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
     }
 
-    // A refusal: exit 1, one line naming the file and the line, the earlier output untouched.
+    // A refusal: exit 1, a line naming the file and the line, the count, the earlier output untouched.
     const std::string before = ReadText(out / "setup_description.cpp");
     std::string text = kTallowmere;
     text.replace(text.find("id = 500"), 8, "id = 288");
@@ -300,7 +300,8 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
     r = RunProgram(dir, {"generate", manifest.string(), out.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "wrenfield-manifest: " + manifest.string() +
-                         ":15: [[file]] id 288 is one of the programs' own resource ids (1, 117, 287, 288, 292)\n");
+                         ":15: [[file]] id 288 is one of the programs' own resource ids (1, 117, 287, 288, 292)\n"
+                         "1 problem\n");
     EXPECT_EQ(ReadText(out / "setup_description.cpp"), before);
     EXPECT_EQ(Listing(out).size(), 3u);
 
