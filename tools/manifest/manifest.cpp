@@ -24,7 +24,7 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     CheckKeys(top, {"product", "file", "folder", "registry", "signing"});
 
     Integer mainFile, launchFile;
-    ReadProduct(root, m, mainFile, launchFile);
+    ReadProduct(root, folder, m, mainFile, launchFile);
 
     // [[file]] and [[folder]] rows are two arrays to the parser: their payload keeps the manifest's order.
     struct Row {

@@ -28,13 +28,14 @@ void ReadSigning(const toml::table& root, const fs::path& folder, Manifest& m) {
 }
 
 // Reads [product] into m; the row indexes are checked once the rows are known.
-void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Integer& launchFile) {
+void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manifest& m, Integer& mainFile,
+                 Integer& launchFile) {
     const toml::node* node = root.get("product");
     if (!node) Refuse(0L, "has no [product] table");
     if (!node->is_table()) Refuse(node, "product must be a table ([product]), not " + std::string(TypeName(node->type())));
     Section s{*node->as_table(), "[product]"};
     CheckKeys(s, {"name", "folder", "window_title", "window_class", "main_file", "launch_file", "launch_parameters",
-                  "obsolete_files", "version", "publisher", "unattended"});
+                  "obsolete_files", "version", "publisher", "unattended", "copyright", "setup_icon"});
 
     Text name = ReadText(s, "name", true);
     CheckLength(name.node, "[product] name", name.value, 1, kMaxProductName, "setup's messages hold it");
@@ -75,6 +76,10 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
     // Both go into the Add/Remove Programs entry.
     m.version = ReadSizedText(s, "version", false, 0, kMaxVersion, "setup holds it in 32 characters").value;
     m.publisher = ReadSizedText(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
+
+    // The vendor's identity in Setup.exe's resources.
+    m.copyright = ReadCopyright(s);
+    ReadSetupIcon(s, manifestFolder, m);
 
     // Opts into the command lines of deployment tools (Setup.exe /S, Uninst.exe /S).
     if (const toml::node* unattended = Find(s, "unattended", false)) {
