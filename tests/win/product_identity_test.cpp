@@ -202,7 +202,7 @@ struct Identity {
     const char* icon;  // Linux path of the icon file the setup program carries
 };
 
-const std::wstring kCopyright = L"Copyright \u00A92026 Markwell \u2013 \"all\" \\ rights \U0001F56F";
+const std::wstring kCopyright = L"Copyright \u00A92026 Markwell \u2013 \"all\" \\ rights ?" "?/ \U0001F56F";
 
 std::vector<Identity> Identities()
 {

@@ -33,8 +33,8 @@ std::vector<GeneratedFile> Generate(const Manifest& manifest);
 std::string ProductScript(const Manifest& manifest);
 
 // Returns UTF-8 text as the inside of a windres wide string literal (L"..."):
-// quote doubled, backslash escaped, anything outside printable ASCII as UTF-16
-// units of four hex digits each.
+// quote doubled, backslash escaped, '?' and anything outside printable ASCII
+// as UTF-16 units of four hex digits each.
 std::string EscapeRc(std::string_view text);
 
 // Reads a version of one to four dot-separated numbers, each 0..65535, into

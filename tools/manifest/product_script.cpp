@@ -47,7 +47,7 @@ std::string EscapeRc(std::string_view text) {
             out += "\"\"";
         } else if (c == '\\') {
             out += "\\\\";
-        } else if (c >= 0x20 && c <= 0x7E) {
+        } else if (c >= 0x20 && c <= 0x7E && c != '?') {  // '?' as a unit: no trigraph warnings
             out += char(c);
         } else {
             // UTF-16 units, each as exactly four hex digits: windres takes no

@@ -214,7 +214,7 @@ TEST(ManifestGenerate, EscapesRcStrings) {
         // 5
         {"\xE2\x84\xA2", R"(\x2122)"},            // three bytes of UTF-8, one unit
         {"\xF0\x9F\x95\xAF", R"(\xD83D\xDD6F)"},  // beyond 16 bits: a surrogate pair
-        {"?" "?= ' %", "?" "?= ' %"},               // nothing else is special to windres
+        {"?" "?/ ' % # //", R"(\x003F\x003F/ ' % # //)"},  // no trigraph; nothing else is special
         {"", ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
