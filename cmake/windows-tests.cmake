@@ -64,6 +64,7 @@ add_executable(win_tests
     tests/win/startup_test.cpp
     tests/win/imports_test.cpp
     tests/win/budget_test.cpp
+    tests/win/product_identity_test.cpp
     tests/win/package_test.rc)
 target_include_directories(win_tests PRIVATE ${FIXTURE_DIR} ${CMAKE_SOURCE_DIR}/uninstall)
 target_compile_definitions(win_tests PRIVATE
@@ -167,6 +168,10 @@ add_custom_command(OUTPUT ${SIGNED_TINKERBOX}
 add_custom_target(signed_tinkerbox DEPENDS ${SIGNED_TINKERBOX})
 add_dependencies(e2e_tests signed_tinkerbox)
 add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quirebox/product.toml)
+# A product that names its vendor in every way the version record and icon can.
+add_setup_program(MarkboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/markbox/product.toml)
+target_compile_definitions(win_tests PRIVATE WRENFIELD_MARKBOX_SETUP="$<TARGET_FILE:MarkboxSetup>")
+add_dependencies(win_tests MarkboxSetup TinkerboxSetup)
 add_setup_program(BrokenboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/brokenbox/product.toml
                   DAMAGED 601)
 # And one of many files, written into the build tree, for a long install.

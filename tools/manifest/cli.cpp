@@ -12,8 +12,9 @@ namespace {
 constexpr char kUsage[] =
     "usage: wrenfield-manifest check MANIFEST\n"
     "       wrenfield-manifest generate MANIFEST OUTDIR\n"
-    "generate writes setup_description.cpp, payload.rc and payload.cmake\n"
-    "into OUTDIR, or nothing at all when the manifest is refused.\n"
+    "generate writes setup_description.cpp, payload.rc, payload.cmake and\n"
+    "product.rc (and product.ico, the product's setup_icon) into OUTDIR, or\n"
+    "nothing at all when the manifest is refused.\n"
     "A refused manifest's problems are listed each with its line, then their number.\n";
 
 int UsageError(std::ostream& err, const std::string& message) {

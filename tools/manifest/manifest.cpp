@@ -26,7 +26,7 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     CheckKeys(top, {"product", "file", "folder", "registry", "signing"});
 
     Integer mainFile, launchFile;
-    Keep([&] { ReadProduct(root, m, mainFile, launchFile); });
+    Keep([&] { ReadProduct(root, folder, m, mainFile, launchFile); });
 
     // [[file]] and [[folder]] rows are two arrays to the parser: their payload keeps the manifest's order.
     struct Row {

@@ -5,7 +5,7 @@
 //
 //   [product]     name, folder, window_title, window_class, main_file,
 //                 launch_file (required); launch_parameters, obsolete_files,
-//                 version, publisher (optional)
+//                 version, publisher, copyright, setup_icon (optional)
 //   [[file]]      source or built, name (required); id, shortcut (optional)
 //   [[folder]]    source (required); into, include, exclude, links (optional):
 //                 one payload row per file below source, sorted by path
@@ -60,6 +60,9 @@ struct Manifest {
     std::vector<std::string> obsoleteFiles;
     std::string version;
     std::string publisher;
+    std::string copyright;      // UTF-8, for the version record only; empty: none
+    std::string setupIcon;      // absolute path of the vendor's icon; empty: ours
+    std::string setupIconData;  // its bytes, as checked
     bool unattended = false;  // setup and uninstaller read /S (and /D=)
     std::vector<PayloadRow> files;  // [[file]] rows and the files of [[folder]] rows, in manifest order
     std::vector<RegistryRow> registry;

@@ -31,13 +31,14 @@ void ReadSigning(const toml::table& root, const fs::path& folder, Manifest& m) {
 }
 
 // Reads [product] into m; the row indexes are checked once the rows are known.
-void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Integer& launchFile) {
+void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manifest& m, Integer& mainFile,
+                 Integer& launchFile) {
     const toml::node* node = root.get("product");
     if (!node) Refuse(0L, "has no [product] table");
     if (!node->is_table()) Refuse(node, "product must be a table ([product]), not " + std::string(TypeName(node->type())));
     Section s{*node->as_table(), "[product]"};
     CheckKeys(s, {"name", "folder", "window_title", "window_class", "main_file", "launch_file", "launch_parameters",
-                  "obsolete_files", "version", "publisher", "unattended"});
+                  "obsolete_files", "version", "publisher", "unattended", "copyright", "setup_icon"});
 
     // Each key is read on its own: a problem with one leaves the others to check.
     Keep([&] {
@@ -96,6 +97,10 @@ void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Intege
         m.publisher =
             ReadSizedText(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
     });
+
+    // The vendor's identity in Setup.exe's resources.
+    m.copyright = ReadCopyright(s);
+    ReadSetupIcon(s, manifestFolder, m);
 
     // Opts into the command lines of deployment tools (Setup.exe /S, Uninst.exe /S).
     Keep([&] {

@@ -165,7 +165,16 @@ struct Seen {
 void ClaimName(const toml::node* at, const std::string& field, const std::string& name, Claim claim, Seen& seen);
 
 // Reads [product] into m; the row indexes are checked once the rows are known.
-void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Integer& launchFile);
+// Its files (setup_icon) are named relative to folder.
+void ReadProduct(const toml::table& root, const std::filesystem::path& folder, Manifest& m, Integer& mainFile,
+                 Integer& launchFile);
+
+// Reads [product] copyright: one line of text in any script; "" when absent.
+std::string ReadCopyright(const Section& s);
+
+// Reads [product] setup_icon, an icon file checked as windres will read it,
+// into m.setupIcon and m.setupIconData.
+void ReadSetupIcon(const Section& s, const std::filesystem::path& folder, Manifest& m);
 
 // Reads [signing]: the certificate and private key (PEM or DER files) that
 // sign both programs, and the RFC 3161 time-stamp server, if any.

@@ -19,7 +19,7 @@ namespace wrenfield::manifest::test {
 //   7 launch_file        20 id = 301                                   37 key (Add/Remove Programs)
 //   8 launch_parameters  21 built
 //   9 obsolete_files     22 name
-//  10 version, 11 publisher
+//  10 version, 11 publisher, 12 copyright or setup_icon where a row adds it
 inline const std::string kBase = R"([product]
 name = "Quillmere"
 folder = "Quillmere"

@@ -26,6 +26,17 @@ const std::string kKey = "key = \"signing/key.pem\"\n";
 
 std::string Chars(size_t n, char c) { return std::string(n, c); }
 
+std::string Repeat(size_t n, const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// kBase with a line of [product] added after the publisher, as line 12.
+std::string Product(const std::string& line) {
+    return EditLines(kBase, {{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\n" + line}});
+}
+
 // A manifest line key = "text" with a literal (backslash-keeping) string.
 std::string Literal(const std::string& key, const std::string& text) { return key + " = '" + text + "'"; }
 
@@ -327,7 +338,84 @@ std::vector<Case> Cases() {
         {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Uninst.exe"])"}}),
          "is the name of the uninstaller", 9},
         {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ['Old\Uninst.new'])"}}), nullptr, 0},
+        // 170
+        // Setup.exe's version record: the copyright in any script, on one line
+        {Product(R"(copyright = "\u00A9 2026 Quill \"Works\" \\ \u2713 \U0001F56F")"), nullptr, 0},
+        {Product("copyright = \"" + Repeat(255, "\u00E9") + "\""), nullptr, 0},  // characters, not bytes
+        {Product("copyright = \"" + Repeat(256, "\u00E9") + "\""),
+         "[product] copyright is 256 characters long; at most 255 fit", 12},
+        {Product(R"(copyright = "Quill\tWorks")"), "holds the control character U+0009 at character 6", 12},
+        // 174
+        {Product(R"(copyright = "Quill\u0085Works")"), "holds the control character U+0085", 12},
+        {Product(R"(copyright = "Quill\u007FWorks")"), "holds the control character U+007F", 12},
+        {Product(R"(copyright = "Quill\u0000Works")"), "holds the control character U+0000", 12},
+        {Product("copyright = 2026"), "[product] copyright must be a string, not an integer", 12},
+        {Product(R"(copyright = "")"), nullptr, 0},
+        // 179: the version goes there too, as printable ASCII
+        {Edited({{R"(version = "2.1")", R"(version = '2.1 "beta" \x')"}}), nullptr, 0},
+        {Edited({{R"(version = "2.1")", R"(version = "2.1\u00E9")"}}), "[product] version \"2.1\\xC3\\xA9\" holds byte 0xC3", 10},
+        {Edited({{R"(version = "2.1")", R"(version = "2.1\n")"}}), "holds byte 0x0A", 10},
+        // the icon that replaces ours: an icon file's directory and the images it lists
+        {Product(R"(setup_icon = "art/quill.ico")"), nullptr, 0},
+        {Product(R"(setup_icon = "art/png.ico")"), nullptr, 0},
+        // 184
+        {Product(R"(setup_icon = "art/limit.ico")"), nullptr, 0},
+        {Product(R"(setup_icon = "art/over.ico")"),
+         "[product] setup_icon \"art/over.ico\" is 1048577 bytes; at most 1048576 fit", 12},
+        {Product(R"(setup_icon = "art/none.ico")"), "[product] setup_icon \"art/none.ico\": no such file", 12},
+        {Product(R"(setup_icon = "art")"), "[product] setup_icon \"art\" is a folder, not a file", 12},
+        {Product("setup_icon = 1"), "[product] setup_icon must be a string, not an integer", 12},
+        // 189
+        {Product(R"(setup_icon = "art/quill.cur")"), "is not an icon file: its header is not that of a .ico but of a cursor", 12},
+        {Product(R"(setup_icon = "art/quill.png")"), "is not an icon file: its header is not that of a .ico", 12},
+        {Product(R"(setup_icon = "art/short.ico")"), "is not an icon file: 5 bytes, shorter than its header", 12},
+        {Product(R"(setup_icon = "art/empty.ico")"), "[product] setup_icon \"art/empty.ico\" holds no image", 12},
+        {Product(R"(setup_icon = "art/cut.ico")"), "lists 20 images, whose entries run past its end (318 bytes)", 12},
+        // 194
+        {Product(R"(setup_icon = "art/past.ico")"),
+         "image 1 of 1 (296 bytes at 22) runs past the file's end (317 bytes)", 12},
+        {Product(R"(setup_icon = "art/far.ico")"), "image 1 of 1 (296 bytes at 4294967295) runs past", 12},
+        {Product(R"(setup_icon = "art/inside.ico")"), "image 1 of 1 starts at 6, inside the list of images", 12},
+        {Product(R"(setup_icon = "art/zero.ico")"), "image 1 of 1 is empty", 12},
+        {Product(R"(setup_icon = "art/junk.ico")"), "image 1 of 1 is neither a bitmap nor a PNG image", 12},
     };
+}
+
+// Icon files for setup_icon: good ones and each fault, made from one good icon.
+void WriteIcons(const fs::path& folder) {
+    const std::string good = SmallIcon();
+    WriteText(folder / "quill.ico", good);
+    std::string png = good;
+    png.replace(22, 8, "\x89PNG\r\n\x1A\n");
+    WriteText(folder / "png.ico", png);
+    WriteText(folder / "limit.ico", good);
+    fs::resize_file(folder / "limit.ico", 1 << 20);  // zeros after the image
+    WriteText(folder / "over.ico", good);
+    fs::resize_file(folder / "over.ico", (1 << 20) + 1);
+    std::string cursor = good;
+    PutWord(cursor, 2, 2);
+    WriteText(folder / "quill.cur", cursor);
+    WriteText(folder / "quill.png", png.substr(22));
+    WriteText(folder / "short.ico", good.substr(0, 5));
+    std::string empty = good;
+    PutWord(empty, 4, 0);
+    WriteText(folder / "empty.ico", empty);
+    std::string cut = good;
+    PutWord(cut, 4, 20);  // 20 entries take 326 bytes
+    WriteText(folder / "cut.ico", cut);
+    WriteText(folder / "past.ico", good.substr(0, good.size() - 1));
+    std::string far = good;
+    PutDword(far, 18, 0xFFFFFFFF);
+    WriteText(folder / "far.ico", far);
+    std::string inside = good;
+    PutDword(inside, 18, 6);
+    WriteText(folder / "inside.ico", inside);
+    std::string zero = good;
+    PutDword(zero, 14, 0);
+    WriteText(folder / "zero.ico", zero);
+    std::string junk = good;
+    PutDword(junk, 22, 12);  // an OS/2 bitmap header, which icons never hold
+    WriteText(folder / "junk.ico", junk);
 }
 
 TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
@@ -336,6 +424,7 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
         const Case& c = cases[i];
         TempDir dir;
         const fs::path manifest = WriteProduct(dir, c.manifest, c.withCMakeLists);
+        WriteIcons(manifest.parent_path() / "art");
         const fs::path existing = dir.path() / "out", fresh = dir.path() / "fresh";
         fs::create_directory(existing);
 
@@ -346,7 +435,9 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
 
         if (!c.refusal) {
             EXPECT_EQ(code, kExitOk) << "row " << i << ": refused: " << message;
-            EXPECT_EQ(Listing(existing).size(), 3u) << "row " << i;
+            // product.ico beside the others when the manifest names an icon.
+            const bool icon = c.manifest.find("setup_icon") != std::string::npos;
+            EXPECT_EQ(Listing(existing).size(), icon ? 5u : 4u) << "row " << i;
             continue;
         }
         const std::string where =
