@@ -12,7 +12,8 @@ target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 
 # add_setup_program(NAME MANIFEST [BUILT_DIR dir] [DAMAGED id...])
 # Makes NAME.exe, the setup program of the product that MANIFEST describes:
-# the manifest tool writes its description and payload script, szdd
+# the manifest tool writes its description, payload script and the script of
+# its icon and version record (product.rc), szdd
 # compresses the payload files in one run and the uninstaller, windres embeds
 # them. Also defines NAME_lib, the setup program's functions with that
 # product's description, which the tests link. BUILT_DIR holds the product's
@@ -33,6 +34,7 @@ function(add_setup_program name manifest)
         message(FATAL_ERROR "${output}")
     endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    set(SETUP_ICON)
     include(${gen}/payload.cmake)
 
     # The list that szdd compresses in one run: source, output, last character.
@@ -97,8 +99,19 @@ function(add_setup_program name manifest)
     target_compile_options(${name}_lib PRIVATE ${RUNTIME_FLAGS} -Wno-missing-field-initializers)
     target_link_libraries(${name}_lib PUBLIC setup_lib)
 
-    add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${gen}/payload.rc)
-    target_include_directories(${name} PRIVATE ${gen})
+    # The icon and version record that name the vendor (product.rc): ours
+    # from resources/, or the vendor's icon as the manifest tool checked and
+    # copied it. A changed icon is checked and copied again.
+    if(SETUP_ICON)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SETUP_ICON})
+        set_source_files_properties(${gen}/product.rc PROPERTIES OBJECT_DEPENDS ${gen}/product.ico)
+    else()
+        set_source_files_properties(${gen}/product.rc PROPERTIES
+            OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/setup.ico)
+    endif()
+
+    add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${gen}/payload.rc ${gen}/product.rc)
+    target_include_directories(${name} PRIVATE ${gen} ${CMAKE_SOURCE_DIR}/resources)
     target_link_libraries(${name} PRIVATE ${name}_lib)
     link_runtime_program(${name})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
@@ -107,6 +120,7 @@ function(add_setup_program name manifest)
     seal_setup_program(${name})
 
     set(${name}_PRODUCT_KEY ${PRODUCT_KEY} PARENT_SCOPE)
+    set(${name}_GENERATED ${gen} PARENT_SCOPE)
     set(${name}_PRODUCT_NAME ${PRODUCT_NAME} PARENT_SCOPE)
     set(${name}_SIGN_CERTIFICATE ${SIGN_CERTIFICATE} PARENT_SCOPE)
     set(${name}_SIGN_KEY ${SIGN_KEY} PARENT_SCOPE)

@@ -64,6 +64,7 @@ add_executable(win_tests
     tests/win/startup_test.cpp
     tests/win/imports_test.cpp
     tests/win/budget_test.cpp
+    tests/win/product_identity_test.cpp
     tests/win/package_test.rc)
 target_include_directories(win_tests PRIVATE ${FIXTURE_DIR} ${CMAKE_SOURCE_DIR}/uninstall)
 target_compile_definitions(win_tests PRIVATE
@@ -171,6 +172,10 @@ add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quire
 # Two versions of one product, for upgrades.
 add_setup_program(Upgradebox1Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v1/product.toml)
 add_setup_program(Upgradebox2Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v2/product.toml)
+# A product that names its vendor in every way the version record and icon can.
+add_setup_program(MarkboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/markbox/product.toml)
+target_compile_definitions(win_tests PRIVATE WRENFIELD_MARKBOX_SETUP="$<TARGET_FILE:MarkboxSetup>")
+add_dependencies(win_tests MarkboxSetup TinkerboxSetup)
 add_setup_program(BrokenboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/brokenbox/product.toml
                   DAMAGED 601)
 # And one of many files, written into the build tree, for a long install.

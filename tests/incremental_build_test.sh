@@ -2,7 +2,8 @@
 # ./build again does only what a change needs: with nothing changed it
 # compresses, compiles and links nothing and the setup program keeps its time
 # stamp; a changed payload file is compressed again, alone, and linked in; a
-# file added to a folder row's folder is taken without the manifest changing.
+# file added to a folder row's folder is taken without the manifest changing;
+# a changed setup icon is linked in.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -12,6 +13,10 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 cp -r "$repo/tests/products/quirebox" "$work/$product"
 manifest=$work/$product/product.toml
+# With an icon of the vendor's, which a step below changes.
+cp "$repo/tests/products/markbox/markbox.ico" "$work/$product/vendor.ico"
+sed -i 's/^obsolete_files = \[\]$/&\nsetup_icon = "vendor.ico"/' "$manifest"
+grep -q '^setup_icon = "vendor.ico"$' "$manifest" || fail "no setup_icon added to the manifest"
 tree=$repo/_build/products/$product/i686
 rm -rf "$tree"
 
@@ -52,4 +57,14 @@ build "a file added"
 grep -q "^compressed 8 files: .* [1-7] written" "$work/log" || { cat "$work/log"; fail "the added file not compressed"; }
 grep -q '"maps\\\\south.map' "$tree/generated/Setup/setup_description.cpp" ||
     fail "the added file is not in the description"
+
+# The vendor's icon changed, the manifest untouched: nothing is compressed,
+# the setup program is linked again and carries the new icon.
+before=$(sha256sum < "$tree/Setup.exe")
+cp "$repo/resources/setup.ico" "$work/$product/vendor.ico"
+build "the icon changed"
+! grep -qE "^(compressing|compressed)" "$work/log" || { cat "$work/log"; fail "an icon change compressed the payload"; }
+grep -q "^linking Setup.exe" "$work/log" || { cat "$work/log"; fail "the setup program not linked again"; }
+cmp -s "$repo/resources/setup.ico" "$tree/generated/Setup/product.ico" || fail "the new icon was not taken"
+[ "$(sha256sum < "$tree/Setup.exe")" != "$before" ] || fail "the setup program did not change"
 echo "./build again does only what changed"

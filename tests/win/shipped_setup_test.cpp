@@ -284,17 +284,16 @@ TEST_F(ShippedSetup, VersionResourceHoldsEveryString)
 
     const char* const strings[][2] = {
         {"Comments", " "},
-        {"FileDescription", "Wrenfield Installer"},
-        {"FileVersion", "1.05"},
+        {"FileDescription", "Fernwickhold Setup"},
+        {"FileVersion", "1.0.5"},
         {"InternalName", "Setup"},
         {"LegalTrademarks", " "},  // 5
         {"OriginalFilename", "Setup.exe"},
         {"PrivateBuild", " "},
-        {"ProductName", "Wrenfield"},
-        {"ProductVersion", "1.05"},
+        {"ProductName", "Fernwickhold"},
+        {"ProductVersion", "1.0.5"},
         {"SpecialBuild", " "},  // 10
-        {"CompanyName", "Wrenfield Software"},
-        {"LegalCopyright", "Copyright (C) 2026 Wrenfield Software"},
+        {"CompanyName", "Fernwick Works"},
     };
     for (const auto& s : strings) {
         char* value = NULL;
@@ -302,6 +301,11 @@ TEST_F(ShippedSetup, VersionResourceHoldsEveryString)
         ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), (void**)&value, &length)) << s[0];
         EXPECT_STREQ(s[1], value) << s[0];
     }
+    // Read wide: the sign is outside ASCII.
+    wchar_t* copyright = NULL;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\LegalCopyright", (void**)&copyright,
+                               &length));
+    EXPECT_TRUE(std::wstring(L"\u00A9 2026 Fernwick Works") == copyright);
 }
 
 }  // namespace

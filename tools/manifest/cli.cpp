@@ -12,8 +12,10 @@ namespace {
 constexpr char kUsage[] =
     "usage: wrenfield-manifest check MANIFEST\n"
     "       wrenfield-manifest generate MANIFEST OUTDIR\n"
-    "generate writes setup_description.cpp, payload.rc and payload.cmake\n"
-    "into OUTDIR, or nothing at all when the manifest is refused.\n";
+    "generate writes setup_description.cpp, payload.rc, payload.cmake and\n"
+    "product.rc (and product.ico, the product's setup_icon) into OUTDIR, or\n"
+    "nothing at all when the manifest is refused.\n"
+    "A refused manifest's problems are listed each with its line, then their number.\n";
 
 int UsageError(std::ostream& err, const std::string& message) {
     err << "wrenfield-manifest: " << message << "\n" << kUsage;
@@ -25,10 +27,17 @@ int Refused(std::ostream& err, const std::string& message) {
     return kExitRefused;
 }
 
+// Reports every problem of a refused manifest, then how many there are.
+int Refused(std::ostream& err, const std::vector<Problem>& problems) {
+    for (const Problem& problem : problems) err << "wrenfield-manifest: " << problem.Message() << "\n";
+    err << problems.size() << (problems.size() == 1 ? " problem" : " problems") << "\n";
+    return kExitRefused;
+}
+
 int Check(const std::string& path, std::ostream& out, std::ostream& err) {
     Manifest m;
-    Problem problem;
-    if (!Load(path, m, problem)) return Refused(err, problem.Message());
+    std::vector<Problem> problems;
+    if (!Load(path, m, problems)) return Refused(err, problems);
     out << path << ": ok: " << m.name << ": payload rows " << m.files.size() << ", registry rows "
         << m.registry.size() << ", obsolete files " << m.obsoleteFiles.size() << "\n";
     return kExitOk;
@@ -36,8 +45,8 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err) {
 
 int GenerateInto(const std::string& path, const std::string& outDir, std::ostream& err) {
     Manifest m;
-    Problem problem;
-    if (!Load(path, m, problem)) return Refused(err, problem.Message());
+    std::vector<Problem> problems;
+    if (!Load(path, m, problems)) return Refused(err, problems);
     std::string error;
     if (!WriteFiles(outDir, Generate(m), error)) return Refused(err, error);
     return kExitOk;

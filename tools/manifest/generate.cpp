@@ -105,6 +105,8 @@ std::string BuildSettings(const Manifest& m) {
     out += "set(SIGN_CERTIFICATE " + CMakeString(m.signingCertificate) + ")\n";
     out += "set(SIGN_KEY " + CMakeString(m.signingKey) + ")\n";
     out += "set(SIGN_TIMESTAMP_SERVER " + CMakeString(m.timestampServer) + ")\n";
+    // Only when set: the build then watches the icon for changes.
+    if (!m.setupIcon.empty()) out += "set(SETUP_ICON " + CMakeString(m.setupIcon) + ")\n";
     out += "set(PAYLOAD_IDS";
     for (const PayloadRow& row : m.files) out += " " + std::to_string(row.id);
     out += ")\n";
@@ -158,11 +160,15 @@ std::string EscapeCMake(std::string_view text) {
 }
 
 std::vector<GeneratedFile> Generate(const Manifest& manifest) {
-    return {
+    std::vector<GeneratedFile> files = {
         {kDescriptionName, Description(manifest)},
         {kResourceScriptName, ResourceScript(manifest)},
         {kBuildSettingsName, BuildSettings(manifest)},
+        {kProductScriptName, ProductScript(manifest)},
     };
+    // The bytes that were checked, so that the build embeds no other.
+    if (!manifest.setupIcon.empty()) files.push_back({kProductIconName, manifest.setupIconData});
+    return files;
 }
 
 }  // namespace wrenfield::manifest

@@ -1,6 +1,7 @@
 // The files generated from a manifest for the Windows build of its setup program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ namespace wrenfield::manifest {
 inline constexpr char kDescriptionName[] = "setup_description.cpp";      // the Description record
 inline constexpr char kResourceScriptName[] = "payload.rc";              // the payload resources
 inline constexpr char kBuildSettingsName[] = "payload.cmake";            // what the build reads
+inline constexpr char kProductScriptName[] = "product.rc";               // icon and version record
+inline constexpr char kProductIconName[] = "product.ico";                // the vendor's icon, when it has one
+inline constexpr char kOwnIconName[] = "setup.ico";                      // ours, found on the include path
 
 // The longest line the generated C++ keeps a table column on before it puts one text per line.
 inline constexpr size_t kMaxLineWidth = 100;
@@ -21,8 +25,21 @@ struct GeneratedFile {
     std::string text;
 };
 
-// Returns the three generated files of a validated manifest, in the order listed above.
+// Returns the generated files of a validated manifest, in the order listed
+// above; the vendor's icon only when the manifest names one.
 std::vector<GeneratedFile> Generate(const Manifest& manifest);
+
+// Returns the resource script of Setup.exe's icon and version record.
+std::string ProductScript(const Manifest& manifest);
+
+// Returns UTF-8 text as the inside of a windres wide string literal (L"..."):
+// quote doubled, backslash escaped, '?' and anything outside printable ASCII
+// as UTF-16 units of four hex digits each.
+std::string EscapeRc(std::string_view text);
+
+// Reads a version of one to four dot-separated numbers, each 0..65535, into
+// parts (missing ones 0). Returns false, leaving parts alone, for any other text.
+bool NumericVersion(std::string_view version, uint16_t (&parts)[4]);
 
 // Returns text as the inside of a C string literal: backslash, quote and '?' (no
 // trigraphs) escaped, any byte outside printable ASCII as a three-digit octal escape.

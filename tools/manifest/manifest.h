@@ -5,10 +5,10 @@
 //
 //   [product]     name, folder, window_title, window_class, main_file,
 //                 launch_file (required); launch_parameters, obsolete_files,
-//                 version, publisher (optional)
+//                 version, publisher, copyright, setup_icon (optional)
 //   [[file]]      source or built, name (required); id, shortcut (optional)
-//   [[folder]]    source (required); into, include, exclude (optional): one
-//                 payload row per file below source, sorted by path
+//   [[folder]]    source (required); into, include, exclude, links (optional):
+//                 one payload row per file below source, sorted by path
 //   [[registry]]  root, key (required); value (optional; empty: the whole key,
 //                 which must not be one shared with Windows or other programs)
 //   [signing]     certificate, key (required); timestamp_server (optional)
@@ -60,6 +60,9 @@ struct Manifest {
     std::vector<std::string> obsoleteFiles;
     std::string version;
     std::string publisher;
+    std::string copyright;      // UTF-8, for the version record only; empty: none
+    std::string setupIcon;      // absolute path of the vendor's icon; empty: ours
+    std::string setupIconData;  // its bytes, as checked
     bool unattended = false;  // setup and uninstaller read /S (and /D=)
     std::vector<PayloadRow> files;  // [[file]] rows and the files of [[folder]] rows, in manifest order
     std::vector<RegistryRow> registry;
@@ -80,16 +83,24 @@ struct Problem {
 };
 
 // Returns whether a '/'-separated relative path matches a folder row's pattern:
-// '*' is any run of characters within a name, '?' one character of a name,
-// '**' any run of characters across names ("**/" also none: "**/*.htm" takes
-// "a.htm"); the rest matches itself, byte for byte (case counts).
+// '*' is any run of characters within a name, '?' one character of a name (of
+// UTF-8: "caf?.txt" takes "caf\xC3\xA9.txt"), '**' any run of characters across
+// names ("**/" also none: "**/*.htm" takes "a.htm"); the rest matches itself,
+// byte for byte (case counts).
 bool MatchesPattern(std::string_view pattern, std::string_view path);
 
-// Reads and validates the manifest at path. On refusal returns false and sets problem.
-bool Load(const std::filesystem::path& path, Manifest& manifest, Problem& problem);
+// Reads and validates the manifest at path. On refusal returns false and sets
+// problems to every problem found, in the order found (the first is the one
+// that a reader stopping there would report).
+bool Load(const std::filesystem::path& path, Manifest& manifest, std::vector<Problem>& problems);
 
 // Validates manifest text as if it had been read from path: source files are
-// looked up in path's folder. On refusal returns false and sets problem.
+// looked up in path's folder. On refusal returns false and sets problems.
+bool Parse(std::string_view text, const std::filesystem::path& path, Manifest& manifest,
+           std::vector<Problem>& problems);
+
+// The same, setting problem to the first problem found.
+bool Load(const std::filesystem::path& path, Manifest& manifest, Problem& problem);
 bool Parse(std::string_view text, const std::filesystem::path& path, Manifest& manifest, Problem& problem);
 
 }  // namespace wrenfield::manifest

@@ -17,6 +17,12 @@ inline constexpr size_t kMaxShortName = 15;          // folder, window title and
 inline constexpr size_t kMaxRegistryText = 255;      // the uninstaller reads 256-character fields
 inline constexpr size_t kMaxLaunchParameters = 255;
 inline constexpr size_t kMaxVersion = 31;
+// Only Setup.exe's version record holds these: a bound of our choosing, in
+// characters of any script (UTF-8 takes up to four bytes for one).
+inline constexpr size_t kMaxCopyright = 255;
+// The vendor's icon, embedded whole: every size up to 256 pixels in 32-bit
+// colour, uncompressed, takes about 400 KB.
+inline constexpr uint64_t kMaxIconSize = 1 << 20;
 inline constexpr size_t kMaxPath = 259;              // MAX_PATH less the terminator
 inline constexpr size_t kMaxInstallFolder = 119;     // the longest install folder setup accepts
 inline constexpr size_t kMaxInstalledName = kMaxPath - kMaxInstallFolder - 1;  // 139
@@ -48,6 +54,9 @@ inline constexpr size_t kMaxPayloadRows = kFreeResourceIds;
 inline constexpr size_t kMaxObsoleteFiles = kMaxPayloadRows;
 // Include and exclude entries of all folder rows together.
 inline constexpr size_t kMaxPatterns = 1024;
+// What one folder row's walk may meet, files and folders, excluded or not: links
+// followed to folders elsewhere can multiply a tree past any payload.
+inline constexpr size_t kMaxFolderEntries = size_t(1) << 20;
 // A bound of our choosing: setup logs every registry row, and the uninstaller
 // reads them back, through the profile functions, which rewrite the whole
 // file on every write; 100 rows keep the longest log under 64 KiB.
@@ -90,6 +99,7 @@ inline constexpr size_t kMaxKeyParts = 64;
 inline constexpr size_t kLongestProduct = 10 + (8 + kMaxProductName + 3) + (10 + kMaxShortName + 3) +
                                           2 * (16 + kMaxShortName + 3) + 2 * (14 + 6) + (21 + kMaxLaunchParameters + 3) +
                                           (11 + 3 + kMaxVersion + 3) + (13 + kMaxRegistryText + 3) + 19 +
+                                          (13 + 4 * kMaxCopyright + 3) + (14 + kMaxBuildPath + 3) +
                                           (19 + kMaxObsoleteFiles * (kMaxInstalledName + 4));
 inline constexpr size_t kLongestFileRow = 1 + 9 + 11 + (10 + kMaxBuildPath + 2) + (8 + kMaxInstalledName + 2) +
                                           (12 + kMaxShortcut + 2);

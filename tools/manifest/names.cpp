@@ -2,6 +2,7 @@
 // names and registry keys, as Windows and the programs' buffers take them.
 #include "read.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace wrenfield::manifest::detail {
@@ -9,9 +10,23 @@ namespace wrenfield::manifest::detail {
 // Characters that no Windows file name holds; '\\' separates folders in installed names.
 static constexpr std::string_view kBadNameChars = "/*?\"<>|:";
 const std::string_view kBadSingleNameChars = "\\/*?\"<>|:";
-static constexpr std::string_view kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
-                                                    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
-                                                    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+// Windows takes COM and LPT with 0 and with the superscript digits of its code
+// pages (here in UTF-8, as names are on the build machine) for devices too.
+static constexpr std::string_view kDeviceNames[] = {
+    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+    "COM7", "COM8", "COM9", "LPT0", "LPT1",   "LPT2",    "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+    "COM\xC2\xB9", "COM\xC2\xB2", "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3"};
+
+// What setup writes in the install folder itself, upper case: the uninstaller,
+// its log, and the log as it is written before it replaces the one that stands.
+static constexpr struct {
+    std::string_view name;
+    std::string_view what;
+} kSetupsOwnNames[] = {
+    {"UNINST.EXE", "the uninstaller (Uninst.exe)"},
+    {"UNINST.INI", "the uninstall log (Uninst.ini)"},
+    {"UNINST.NEW", "the uninstall log as it is written, before it replaces Uninst.ini (Uninst.new)"},
+};
 
 // Refuses a name that Windows would take for a device whatever its extension ("NUL.txt").
 void CheckNotDevice(const toml::node* at, const std::string& field, std::string_view text, std::string_view part) {
@@ -21,6 +36,15 @@ void CheckNotDevice(const toml::node* at, const std::string& field, std::string_
         if (base == device) {
             Refuse(at, field + " " + Show(text) + " names the device " + std::string(device) + " on Windows");
         }
+    }
+}
+
+// Refuses a name with a part that names a device, before its bytes are looked at.
+void CheckNoDevice(const toml::node* at, const std::string& field, std::string_view text) {
+    for (size_t begin = 0; begin <= text.size();) {
+        const size_t end = std::min(text.find('\\', begin), text.size());
+        CheckNotDevice(at, field, text, text.substr(begin, end - begin));
+        begin = end + 1;
     }
 }
 
@@ -70,6 +94,17 @@ void CheckInstalledName(const toml::node* at, const std::string& field, std::str
         CheckNamePart(at, field, text, part);
         if (end == std::string_view::npos) break;
         begin = end + 1;
+    }
+    // A file, or a folder, of such a name would stand where setup writes its own.
+    const std::string first = Upper(text.substr(0, text.find('\\')));
+    for (const auto& own : kSetupsOwnNames) {
+        if (first != own.name) continue;
+        if (first.size() == text.size()) {
+            Refuse(at, field + " " + Show(text) + " is the name of " + std::string(own.what) +
+                           ", which setup writes in the install folder itself");
+        }
+        Refuse(at, field + " " + Show(text) + " lies in a folder named like " + std::string(own.what) +
+                       ", which setup writes in the install folder itself");
     }
 }
 

@@ -15,6 +15,21 @@ long LineOf(const toml::node* node) { return node ? long(node->source().begin.li
 [[noreturn]] void Refuse(long line, std::string reason) { throw Refusal{line, std::move(reason)}; }
 [[noreturn]] void Refuse(const toml::node* at, std::string reason) { Refuse(LineOf(at), std::move(reason)); }
 
+namespace {
+// The problems of the manifest being read; one reading at a time per thread.
+thread_local std::vector<Refusal>* noted = nullptr;
+}  // namespace
+
+Collector::Collector(std::vector<Refusal>& into) : previous_(noted) { noted = &into; }
+Collector::~Collector() { noted = previous_; }
+
+void Note(Refusal refusal) {
+    if (!noted) throw refusal;
+    noted->push_back(std::move(refusal));
+}
+
+size_t Noted() { return noted ? noted->size() : 0; }
+
 // Returns text quoted for a message, with anything unprintable shown as \xNN.
 std::string Show(std::string_view text) {
     std::string out = "\"";
@@ -66,15 +81,17 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-// Refuses the first key (in file order) of section that is not among known.
+// Notes each key (in file order) of section that is not among known.
 void CheckKeys(const Section& s, std::initializer_list<std::string_view> known) {
-    const toml::key* unknown = nullptr;
+    std::vector<const toml::key*> unknown;
     for (auto&& [key, node] : s.table) {
-        if (std::find(known.begin(), known.end(), key.str()) != known.end()) continue;
-        if (!unknown || key.source().begin.line < unknown->source().begin.line) unknown = &key;
+        if (std::find(known.begin(), known.end(), key.str()) == known.end()) unknown.push_back(&key);
     }
-    if (unknown) {
-        Refuse(long(unknown->source().begin.line), s.label + " has an unknown key '" + std::string(unknown->str()) + "'");
+    std::stable_sort(unknown.begin(), unknown.end(), [](const toml::key* a, const toml::key* b) {
+        return a->source().begin.line < b->source().begin.line;
+    });
+    for (const toml::key* key : unknown) {
+        Note({long(key->source().begin.line), s.label + " has an unknown key '" + std::string(key->str()) + "'"});
     }
 }
 

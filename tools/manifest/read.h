@@ -1,7 +1,9 @@
 // The manifest reader's own parts, shared by its files: refusals, typed
 // reads of the tables' keys, the rules of names, and one reader per table.
 // A refusal is thrown as a Refusal from deep inside the checks and caught by
-// Parse, which reports the first one.
+// Keep around the smallest part that it leaves meaningless (a key, a row, a
+// file of a folder row), which notes it; reading goes on with the next part,
+// and Parse reports every problem noted.
 #pragma once
 
 #include <toml++/toml.h>
@@ -18,11 +20,41 @@
 
 namespace wrenfield::manifest::detail {
 
-// The first problem, thrown from deep inside the checks and caught by Parse.
+// A problem, thrown from deep inside the checks and caught by Keep.
 struct Refusal {
     long line;
     std::string reason;
 };
+
+// Collects the problems noted while it lives: one manifest's reading.
+class Collector {
+public:
+    explicit Collector(std::vector<Refusal>& into);
+    ~Collector();
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+
+private:
+    std::vector<Refusal>* previous_;
+};
+
+// Notes a problem, and reading goes on (without a Collector: throws it).
+void Note(Refusal refusal);
+
+// Returns how many problems have been noted so far.
+size_t Noted();
+
+// Runs check; a refusal inside it is noted and reading goes on. Returns whether it passed.
+template <class Check>
+bool Keep(Check&& check) {
+    try {
+        check();
+        return true;
+    } catch (const Refusal& refusal) {
+        Note(refusal);
+        return false;
+    }
+}
 
 // Returns the line where node begins, 0 when toml++ does not know it.
 long LineOf(const toml::node* node);
@@ -46,7 +78,7 @@ struct Section {
     std::string label;
 };
 
-// Refuses the first key (in file order) of section that is not among known.
+// Notes each key (in file order) of section that is not among known.
 void CheckKeys(const Section& s, std::initializer_list<std::string_view> known);
 
 // Returns the node of key in section; refuses when a required key is missing.
@@ -96,6 +128,10 @@ extern const std::string_view kBadSingleNameChars;
 // Refuses a name that Windows would take for a device whatever its extension ("NUL.txt").
 void CheckNotDevice(const toml::node* at, const std::string& field, std::string_view text, std::string_view part);
 
+// Refuses a name with a part that names a device, before its bytes are looked at:
+// "COM\xC2\xB9.txt" is a device before it is a name that is not ASCII.
+void CheckNoDevice(const toml::node* at, const std::string& field, std::string_view text);
+
 // Refuses the first character of text found in bad.
 void CheckChars(const toml::node* at, const std::string& field, std::string_view text, std::string_view bad);
 
@@ -129,25 +165,34 @@ struct Seen {
 void ClaimName(const toml::node* at, const std::string& field, const std::string& name, Claim claim, Seen& seen);
 
 // Reads [product] into m; the row indexes are checked once the rows are known.
-void ReadProduct(const toml::table& root, Manifest& m, Integer& mainFile, Integer& launchFile);
+// Its files (setup_icon) are named relative to folder.
+void ReadProduct(const toml::table& root, const std::filesystem::path& folder, Manifest& m, Integer& mainFile,
+                 Integer& launchFile);
+
+// Reads [product] copyright: one line of text in any script; "" when absent.
+std::string ReadCopyright(const Section& s);
+
+// Reads [product] setup_icon, an icon file checked as windres will read it,
+// into m.setupIcon and m.setupIconData.
+void ReadSetupIcon(const Section& s, const std::filesystem::path& folder, Manifest& m);
 
 // Reads [signing]: the certificate and private key (PEM or DER files) that
 // sign both programs, and the RFC 3161 time-stamp server, if any.
 void ReadSigning(const toml::table& root, const std::filesystem::path& folder, Manifest& m);
 
-// Reads one [[file]] row.
+// Reads one [[file]] row, as far as it can be read (its problems noted).
 PayloadRow ReadPayloadRow(const toml::table& table, const std::filesystem::path& folder, const Manifest& m,
                           Seen& seen);
 
-// Refuses a payload whose files, or one of them, are too large for setup to
-// carry; lines holds each row's line. Built files are made later and not counted.
+// Refuses each file too large for setup to carry, and a payload too large
+// together; lines holds each row's line. Built files are made later and not counted.
 void CheckPayloadSizes(const std::vector<PayloadRow>& files, const std::vector<long>& lines);
 
 // Reads one [[folder]] row: a payload row for each file it takes, in byte order of their paths.
 std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const std::filesystem::path& folder, Seen& seen);
 
-// Reads one [[registry]] row.
-RegistryRow ReadRegistryRow(const toml::table& table);
+// Reads one [[registry]] row into row, as far as it can be read; returns whether all of it was read.
+bool ReadRegistryRow(const toml::table& table, RegistryRow& row);
 
 // Refuses a manifest whose registry table lacks the key setup registers the uninstaller under:
 // without that row the uninstaller would leave the Add/Remove Programs entry behind.

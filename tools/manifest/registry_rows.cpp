@@ -8,36 +8,47 @@
 
 namespace wrenfield::manifest::detail {
 
-// Reads one [[registry]] row.
-RegistryRow ReadRegistryRow(const toml::table& table) {
+// Reads one [[registry]] row into row, as far as it can be read; returns whether all of it was read.
+bool ReadRegistryRow(const toml::table& table, RegistryRow& row) {
+    const size_t before = Noted();
     Section s{table, "[[registry]]"};
     CheckKeys(s, {"root", "key", "value"});
-    RegistryRow row;
 
-    Text root = ReadText(s, "root", true);
-    const auto known = std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), root.value);
-    if (known == std::end(kRegistryRoots)) {
-        Refuse(root.node, "[[registry]] root " + Show(root.value) +
-                              " is not one of HKCR, HKCU, HKLM, HKU, HKPD, HKCC, HDD (written exactly so)");
-    }
-    row.root = root.value;
+    int root = -1;
+    Keep([&] {
+        Text text = ReadText(s, "root", true);
+        const auto known = std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), text.value);
+        if (known == std::end(kRegistryRoots)) {
+            Refuse(text.node, "[[registry]] root " + Show(text.value) +
+                                  " is not one of HKCR, HKCU, HKLM, HKU, HKPD, HKCC, HDD (written exactly so)");
+        }
+        row.root = text.value;
+        root = int(known - std::begin(kRegistryRoots));
+    });
 
-    Text key = ReadText(s, "key", true);
-    CheckRegistryKey(key.node, "[[registry]] key", key.value);
-    row.key = key.value;
+    const toml::node* keyNode = nullptr;
+    Keep([&] {
+        Text key = ReadText(s, "key", true);
+        CheckRegistryKey(key.node, "[[registry]] key", key.value);
+        row.key = key.value;
+        keyNode = key.node;
+    });
 
-    Text value = ReadText(s, "value", false);
-    CheckLength(value.node, "[[registry]] value", value.value, 0, kMaxRegistryText,
-                "the programs hold it in 256 characters");
-    row.value = value.value;
+    const bool valueRead = Keep([&] {
+        Text value = ReadText(s, "value", false);
+        CheckLength(value.node, "[[registry]] value", value.value, 0, kMaxRegistryText,
+                    "the programs hold it in 256 characters");
+        row.value = value.value;
+    });
 
+    const bool read = Noted() == before;
     // The uninstaller skips such a row; a build that names one is a mistake.
-    if (row.value.empty() && IsSharedKey(int(known - std::begin(kRegistryRoots)), row.key.c_str())) {
-        Refuse(key.node, "[[registry]] key " + Show(row.key) + " under " + row.root +
-                             " is shared with Windows or other programs: the uninstaller never removes it with "
-                             "all its sub-keys (name the product's own key, or one value with 'value')");
+    if (root >= 0 && keyNode && valueRead && row.value.empty() && IsSharedKey(root, row.key.c_str())) {
+        Note({LineOf(keyNode), "[[registry]] key " + Show(row.key) + " under " + row.root +
+                                   " is shared with Windows or other programs: the uninstaller never removes it "
+                                   "with all its sub-keys (name the product's own key, or one value with 'value')"});
     }
-    return row;
+    return read;
 }
 
 // Refuses a manifest whose registry table lacks the key setup registers the uninstaller under:

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generate.h"
 #include "manifest.h"
@@ -92,11 +93,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Manifest m;
-    Problem problem;
-    if (Parse(text, manifestPath, m, problem)) {
+    std::vector<Problem> problems;
+    if (Parse(text, manifestPath, m, problems)) {
         CheckAccepted(m);
-    } else if (problem.reason.empty() || problem.Message().rfind(manifestPath.string() + ":", 0) != 0) {
-        std::abort();
+        return 0;
+    }
+    if (problems.empty()) std::abort();
+    for (const Problem& problem : problems) {
+        if (problem.reason.empty() || problem.Message().rfind(manifestPath.string() + ":", 0) != 0) std::abort();
     }
     return 0;
 }

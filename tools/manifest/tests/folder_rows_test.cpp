@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "manifest.h"
+#include "patterns.h"
 #include "test_util.h"
 
 namespace wrenfield::manifest::test {
@@ -53,7 +54,45 @@ const PatternCase kPatterns[] = {
     {"*", "", true},
     {"", "", true},
     {"", "a", false},
+    // 25: '?' is one character of UTF-8, all its bytes
+    {"caf?.txt", "caf\xC3\xA9.txt", true},
+    {"caf??.txt", "caf\xC3\xA9.txt", false},
+    {"?", "\xE2\x82\xAC", true},        // three bytes
+    {"??", "\xF0\x9F\x93\x84", false},  // four bytes, one character
+    {"?.txt", "\xE9.txt", true},          // a byte that starts no sequence is a character
+    // 30
+    {"**/?/?.htm", "x/\xC3\xA9/\xE2\x82\xAC.htm", true},
+    {"*?", "\xC3\xA9", true},
+    {"a?", "a\xC3", true},  // a sequence cut short: the byte alone
+    {"**/a.htm", "a.htm", true},
+    {"x**/a.htm", "xa.htm", false},
+    // 35: fixed parts between the wildcards, in order
+    {"**/file 1.*", "a/b/file 1.txt", true},
+    {"**/file 1.*", "file 1.txt", true},
+    {"**/x/**/y.*", "x/y.z", true},
+    {"a*b?c*d", "aXbYcZd", true},
+    {"a*c?b*d", "aXbYcZd", false},
+    // 40
+    {"*ab*ab*", "xabx", false},  // the parts do not overlap
 };
+
+// The compiled set takes a shortcut (literal patterns looked up, a path tried
+// only against patterns whose fixed start and end it has): it must agree.
+TEST(FolderPatterns, CompiledSetAgreesWithTheMatcher) {
+    detail::PatternSet set;
+    for (const PatternCase& c : kPatterns) set.Add(c.pattern);
+    for (size_t i = 0; i < std::size(kPatterns); ++i) {
+        std::vector<char> used(std::size(kPatterns), 0);
+        bool any = false;
+        for (const PatternCase& c : kPatterns) any |= MatchesPattern(c.pattern, kPatterns[i].path);
+        EXPECT_EQ(set.Match(kPatterns[i].path, used), any) << "path of row " << i;
+        // With nothing marked yet, every pattern that matches is marked.
+        for (size_t k = 0; k < std::size(kPatterns); ++k) {
+            EXPECT_EQ(bool(used[k]), MatchesPattern(kPatterns[k].pattern, kPatterns[i].path))
+                << "pattern of row " << k << " on the path of row " << i;
+        }
+    }
+}
 
 TEST(FolderPatterns, MatchAsDocumented) {
     for (size_t i = 0; i < std::size(kPatterns); ++i) {
@@ -278,6 +317,11 @@ void Plant(const fs::path& folder, size_t row) {
         case 109: fs::create_directory_symlink(dist, dist / "b" / "loop"); break;
         case 110: fs::create_symlink(folder / "ink.exe", dist / "link.htm"); break;
         case 111: ::mkfifo((dist / "pipe.htm").c_str(), 0600); break;
+        case 112: WriteText(dist / "b" / "CONIN$.htm", "console"); break;
+        case 113: WriteText(dist / "com\xC2\xB3.htm", "superscript three"); break;
+        case 114:
+        case 115: WriteText(dist / "caf\xC3\xA9.htm", "e acute"); break;
+        case 116: WriteText(dist / "Uninst.exe" / "x.htm", "setup's own"); break;
         default: break;
     }
 }
@@ -307,6 +351,16 @@ std::vector<Case> PlantedCases() {
         // 110: unless excluded by their own path
         {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "link.htm"])"}}), "", 0},
         {kBase, "holds \"pipe.htm\", a symbolic link or special file", 15},
+        {kBase, "[[folder]] file \"b/CONIN$.htm\": name \"Help\\b\\CONIN$.htm\" names the device CONIN$ on Windows", 15},
+        {kBase,
+         "[[folder]] file \"com\\xC2\\xB3.htm\": name \"Help\\com\\xC2\\xB3.htm\" names the device COM\xC2\xB3 on "
+         "Windows",
+         15},
+        // a name that setup cannot take is left out by a pattern; '?' stands for its one character
+        {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "caf?.htm"])"}}), "", 0},
+        // 115
+        {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "caf??.htm"])"}}), "holds byte 0xC3", 15},
+        {Edited({{kInto, ""}}), "name \"Uninst.exe\\x.htm\" lies in a folder named like the uninstaller", 15},
     };
 }
 

@@ -66,7 +66,7 @@ TEST(ManifestGenerate, SecondProductWritesWhatItShould) {
     const fs::path out = dir.path() / "gen" / "tallowmere";
     std::ostringstream so, se;
     ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
-    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
+    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc"}));
 
     // No obsolete files: one empty name, for C++ has no empty arrays; the count says none.
     EXPECT_EQ(ReadText(out / "setup_description.cpp"),
@@ -121,6 +121,139 @@ const SetupDescription Description = {
               "set(PAYLOAD_IDS 500)\n"
               "set(PAYLOAD_500_SOURCE \"" + EscapeCMake(source) + "\")\n"
               "set(PAYLOAD_500_NAME \"docs\\\\guide.txt\")\n");
+
+    // Our icon; no copyright, so no legal notice; the version's numbers in the fixed part.
+    EXPECT_EQ(ReadText(out / "product.rc"), R"(// What names the vendor in the setup program of Tallowmere: generated from product.toml, do not edit.
+LANGUAGE 9, 1
+287 ICON "setup.ico"
+1 VERSIONINFO
+FILEVERSION 0, 9, 0, 0
+PRODUCTVERSION 0, 9, 0, 0
+FILEFLAGSMASK 0x3F
+FILEFLAGS 0x28  // VS_FF_PRIVATEBUILD | VS_FF_SPECIALBUILD
+FILEOS 0x4  // VOS__WINDOWS32
+FILETYPE 0x1  // VFT_APP
+FILESUBTYPE 0
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904B0"
+        BEGIN
+            VALUE "Comments", L" "
+            VALUE "CompanyName", L"Tallow $5; Ltd"
+            VALUE "FileDescription", L"Tallowmere Setup"
+            VALUE "FileVersion", L"0.9"
+            VALUE "InternalName", L"Setup"
+            VALUE "LegalTrademarks", L" "
+            VALUE "OriginalFilename", L"Setup.exe"
+            VALUE "PrivateBuild", L" "
+            VALUE "ProductName", L"Tallowmere"
+            VALUE "ProductVersion", L"0.9"
+            VALUE "SpecialBuild", L" "
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x0409, 0x04B0
+    END
+END
+)");
+}
+
+// The vendor's copyright and icon: the copyright escaped into the version
+// record, the icon copied as checked and named by the script, and its path
+// handed to the build, which watches it.
+TEST(ManifestGenerate, ProductScriptNamesTheVendor) {
+    TempDir dir;
+    const fs::path manifest = WriteTallowmere(dir);
+    std::string text = kTallowmere;
+    text.insert(text.find("\n[[file]]"),
+                "\ncopyright = \"\\u00A92026 \\\"Tallow\\\" C:\\\\ \\U0001F56F\"\nsetup_icon = \"art/tallow icon.ico\"");
+    WriteText(manifest, text);
+    const std::string icon = SmallIcon();
+    WriteText(manifest.parent_path() / "art" / "tallow icon.ico", icon);
+    const fs::path out = dir.path() / "gen";
+    std::ostringstream so, se;
+    ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
+    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake",
+                                                   "product.rc", "product.ico"}));
+    EXPECT_EQ(ReadText(out / "product.ico"), icon);
+
+    const std::string script = ReadText(out / "product.rc");
+    EXPECT_NE(script.find("\n287 ICON \"product.ico\"\n"), std::string::npos) << script;
+    // A digit after an escape stays a character: windres takes four hex digits, no more.
+    EXPECT_NE(script.find(R"(            VALUE "LegalCopyright", L"\x00A92026 ""Tallow"" C:\\ \xD83D\xDD6F")" "\n"),
+              std::string::npos)
+        << script;
+    const std::string path = (manifest.parent_path() / "art" / "tallow icon.ico").string();
+    const std::string settings = ReadText(out / "payload.cmake");
+    EXPECT_NE(settings.find("\nset(SETUP_ICON \"" + EscapeCMake(path) + "\")\n"), std::string::npos) << settings;
+
+    // Without version and publisher their keys are left out, and the fixed part's version is 0.
+    text.replace(text.find("version = \"0.9\"\n"), 16, "");
+    text.replace(text.find("publisher = \"Tallow $5; Ltd\"\n"), 28, "");
+    WriteText(manifest, text);
+    ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
+    const std::string bare = ReadText(out / "product.rc");
+    EXPECT_NE(bare.find("\nFILEVERSION 0, 0, 0, 0\nPRODUCTVERSION 0, 0, 0, 0\n"), std::string::npos) << bare;
+    for (const char* key : {"CompanyName", "FileVersion", "ProductVersion"}) {
+        EXPECT_EQ(bare.find(key), std::string::npos) << key;
+    }
+    EXPECT_NE(bare.find("LegalCopyright"), std::string::npos);
+}
+
+TEST(ManifestGenerate, EscapesRcStrings) {
+    struct {
+        std::string text, escaped;
+    } const cases[] = {
+        {"plain text", "plain text"},
+        {R"(say "hi")", R"(say ""hi"")"},
+        {R"(C:\Setup\n)", R"(C:\\Setup\\n)"},
+        {"\xC2\xA9 2026", R"(\x00A9 2026)"},
+        {"\xC2\xA9" "2026", R"(\x00A92026)"},
+        // 5
+        {"\xE2\x84\xA2", R"(\x2122)"},            // three bytes of UTF-8, one unit
+        {"\xF0\x9F\x95\xAF", R"(\xD83D\xDD6F)"},  // beyond 16 bits: a surrogate pair
+        {"?" "?/ ' % # //", R"(\x003F\x003F/ ' % # //)"},  // no trigraph; nothing else is special
+        {"", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(EscapeRc(cases[i].text), cases[i].escaped) << "row " << i;
+    }
+}
+
+// The fixed part's numbers: one to four dot-separated numbers of 16 bits, else zeros.
+TEST(ManifestGenerate, NumericVersionTakesOnlyWhatTheFixedPartHolds) {
+    struct {
+        const char* version;
+        bool numeric;
+        uint16_t parts[4];
+    } const cases[] = {
+        {"1.0.5", true, {1, 0, 5, 0}},
+        {"1.05", true, {1, 5, 0, 0}},
+        {"7", true, {7, 0, 0, 0}},
+        {"65535.0.0.65535", true, {65535, 0, 0, 65535}},
+        {"2026.12.13.4", true, {2026, 12, 13, 4}},
+        // 5
+        {"65536", false, {}},
+        {"1.2.3.4.5", false, {}},
+        {"1.2 beta", false, {}},
+        {"1.2.", false, {}},
+        {".1", false, {}},
+        // 10
+        {"1..2", false, {}},
+        {"v1.2", false, {}},
+        {"", false, {}},
+        {"0000001", false, {}},
+        {"-1", false, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        uint16_t parts[4] = {9, 9, 9, 9};
+        EXPECT_EQ(NumericVersion(cases[i].version, parts), cases[i].numeric) << "row " << i;
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(parts[p], cases[i].numeric ? cases[i].parts[p] : 9) << "row " << i << " part " << p;
+        }
+    }
 }
 
 // The opt-in adds one last initializer; a product without it ends as above.
@@ -289,10 +422,10 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
         r = RunProgram(dir, {"generate", manifest.string(), out.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
+        EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc"}));
     }
 
-    // A refusal: exit 1, one line naming the file and the line, the earlier output untouched.
+    // A refusal: exit 1, a line naming the file and the line, the count, the earlier output untouched.
     const std::string before = ReadText(out / "setup_description.cpp");
     std::string text = kTallowmere;
     text.replace(text.find("id = 500"), 8, "id = 288");
@@ -300,9 +433,10 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
     r = RunProgram(dir, {"generate", manifest.string(), out.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "wrenfield-manifest: " + manifest.string() +
-                         ":15: [[file]] id 288 is one of the programs' own resource ids (1, 117, 287, 288, 292)\n");
+                         ":15: [[file]] id 288 is one of the programs' own resource ids (1, 117, 287, 288, 292)\n"
+                         "1 problem\n");
     EXPECT_EQ(ReadText(out / "setup_description.cpp"), before);
-    EXPECT_EQ(Listing(out).size(), 3u);
+    EXPECT_EQ(Listing(out).size(), 4u);
 
     r = RunProgram(dir, {"check", manifest.string()});
     EXPECT_EQ(r.exitCode, 1);
@@ -335,17 +469,17 @@ TEST(ManifestProgram, GenerateWritesOnlyTheFilesThatChange) {
     ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
     for (const auto& [name, text] : unchanged) EXPECT_EQ(fs::last_write_time(out / name), aged) << name;
 
-    // A new publisher changes the description and the build settings only.
+    // A new publisher changes the description, the build settings and the version record only.
     std::string text = kTallowmere;
     text.replace(text.find("Tallow $5; Ltd"), 14, "Tallow Ltd");
     WriteText(manifest, text);
     ASSERT_EQ(RunProgram(dir, {"generate", manifest.string(), out.string()}).exitCode, 0);
     for (const auto& [name, old] : unchanged) {
         const bool changed = ReadText(out / name) != old;
-        EXPECT_EQ(changed, name == "setup_description.cpp" || name == "payload.cmake") << name;
+        EXPECT_EQ(changed, name == "setup_description.cpp" || name == "payload.cmake" || name == "product.rc") << name;
         EXPECT_EQ(fs::last_write_time(out / name) != aged, changed) << name;
     }
-    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake"}));
+    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc"}));
 }
 
 TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {

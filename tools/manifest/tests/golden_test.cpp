@@ -1,6 +1,6 @@
 // The sample product's manifest, generated at build time: its description is
 // compiled into this test with the programs' own header and checked field by
-// field, and the resource script and build settings are checked as text.
+// field, and the resource scripts and build settings are checked as text.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,6 +120,45 @@ const SetupDescription Description = {
               "set(PAYLOAD_304_NAME \"Fernwickhold.chm\")\n"
               "set(PAYLOAD_303_SOURCE \"" SAMPLE_DIR "/ReadMe.doc\")\n"
               "set(PAYLOAD_303_NAME \"ReadMe.doc\")\n");
+
+    // What names the vendor in Setup.exe: our icon, their version record.
+    EXPECT_EQ(ReadText(dir / "product.rc"),
+              R"(// What names the vendor in the setup program of Fernwickhold: generated from product.toml, do not edit.
+LANGUAGE 9, 1
+287 ICON "setup.ico"
+1 VERSIONINFO
+FILEVERSION 1, 0, 5, 0
+PRODUCTVERSION 1, 0, 5, 0
+FILEFLAGSMASK 0x3F
+FILEFLAGS 0x28  // VS_FF_PRIVATEBUILD | VS_FF_SPECIALBUILD
+FILEOS 0x4  // VOS__WINDOWS32
+FILETYPE 0x1  // VFT_APP
+FILESUBTYPE 0
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904B0"
+        BEGIN
+            VALUE "Comments", L" "
+            VALUE "CompanyName", L"Fernwick Works"
+            VALUE "FileDescription", L"Fernwickhold Setup"
+            VALUE "FileVersion", L"1.0.5"
+            VALUE "InternalName", L"Setup"
+            VALUE "LegalCopyright", L"\x00A9 2026 Fernwick Works"
+            VALUE "LegalTrademarks", L" "
+            VALUE "OriginalFilename", L"Setup.exe"
+            VALUE "PrivateBuild", L" "
+            VALUE "ProductName", L"Fernwickhold"
+            VALUE "ProductVersion", L"1.0.5"
+            VALUE "SpecialBuild", L" "
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x0409, 0x04B0
+    END
+END
+)");
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // manifest below with an edit or two, and either the fragment of the message
 // it must be refused with and the line the message names, or nullptr where
 // the edit stays just inside a limit and must be accepted. Each row also runs
-// `generate`, which must write nothing at all on a refusal.
+// `generate`, which must write nothing at all on a refusal, and reports the
+// row's problems, their number last.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include "cli.h"
+#include "quillmere.h"
 #include "test_util.h"
 
 namespace wrenfield::manifest::test {
@@ -16,79 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lines, for the expected line numbers:
-//   1 [product]          13 [[file]]            24 [[file]]            30 [[registry]]
-//   2 name               14 id = 300            25 id = 302            31 root = "HKCU"
-//   3 folder             15 source              26 source              32 key
-//   4 window_title       16 name                27 name                33 value
-//   5 window_class       17 shortcut            28 shortcut            35 [[registry]]
-//   6 main_file          19 [[file]]                                   36 root = "HKLM"
-//   7 launch_file        20 id = 301                                   37 key (Add/Remove Programs)
-//   8 launch_parameters  21 built
-//   9 obsolete_files     22 name
-//  10 version, 11 publisher
-const std::string kBase = R"([product]
-name = "Quillmere"
-folder = "Quillmere"
-window_title = "Quillmere"
-window_class = "QuillmereMain"
-main_file = 0
-launch_file = 1
-launch_parameters = "-quiet"
-obsolete_files = ["Old.txt"]
-version = "2.1"
-publisher = "Quill Works"
-
-[[file]]
-id = 300
-source = "quill.exe"
-name = "Quill.exe"
-shortcut = "Quillmere"
-
-[[file]]
-id = 301
-built = "notes.txt"
-name = 'docs\Notes.txt'
-
-[[file]]
-id = 302
-source = "help/quill.chm"
-name = "Quill.chm"
-shortcut = "Quillmere Help"
-
-[[registry]]
-root = "HKCU"
-key = 'Software\Quillmere'
-value = "Settings"
-
-[[registry]]
-root = "HKLM"
-key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere'
-)";
-
-const std::string kArpLine = R"(key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere')";
-
-// kBase with the lines edited (EditLines).
-std::string Edited(std::initializer_list<std::pair<std::string, std::string>> edits) {
-    return EditLines(kBase, edits);
-}
-
-// Returns kBase without lines first..last (1-based, inclusive).
-std::string Cut(int first, int last) {
-    std::istringstream in(kBase);
-    std::string line, out;
-    for (int n = 1; std::getline(in, line); ++n) {
-        if (n < first || n > last) out += line + "\n";
-    }
-    return out;
-}
-
 // Returns kBase with a [signing] table of the given lines from line 39 on.
 std::string Signed(const std::string& lines) { return kBase + "\n[signing]\n" + lines; }
 const std::string kCertificate = "certificate = \"signing/cert.pem\"\n";
 const std::string kKey = "key = \"signing/key.pem\"\n";
 
 std::string Chars(size_t n, char c) { return std::string(n, c); }
+
+std::string Repeat(size_t n, const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// kBase with a line of [product] added after the publisher, as line 12.
+std::string Product(const std::string& line) {
+    return EditLines(kBase, {{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\n" + line}});
+}
 
 // A manifest line key = "text" with a literal (backslash-keeping) string.
 std::string Literal(const std::string& key, const std::string& text) { return key + " = '" + text + "'"; }
@@ -98,6 +45,7 @@ struct Case {
     const char* refusal;  // a fragment of the message; nullptr: accepted
     long line;            // the line the message names; 0: none
     bool withCMakeLists = true;
+    size_t problems = 1;  // in all: where a mistake makes two true statements, both are made
 };
 
 const std::string kQuillKey = R"(key = 'Software\Quillmere')";  // the first registry row's key and value
@@ -109,7 +57,7 @@ std::vector<Case> Cases() {
     return {
         // 0: syntax and structure
         {Edited({{R"(name = "Quillmere")", R"(name = "Quillmere)"}}), "not valid TOML", 2},
-        {Edited({{"[product]", "[produkt]"}}), "the manifest has an unknown key 'produkt'", 1},
+        {Edited({{"[product]", "[produkt]"}}), "the manifest has an unknown key 'produkt'", 1, true, 2},  // no [product]
         {"product = 1\n" + Cut(1, 11), "product must be a table ([product]), not an integer", 1},
         {"file = 3\n" + Cut(13, 29), "file must be rows ([[file]]), not an integer", 1},
         {Cut(13, 29), "has no [[file]] rows", 0},
@@ -117,7 +65,7 @@ std::vector<Case> Cases() {
         {Cut(30, 37), "has no [[registry]] rows", 0},
         {"registry = [1]\n" + Cut(30, 37), "registry rows must be tables, not an integer", 1},
         {Edited({{R"(window_title = "Quillmere")", R"(windw_title = "Quillmere")"}}),
-         "[product] has an unknown key 'windw_title'", 4},
+         "[product] has an unknown key 'windw_title'", 4, true, 2},  // and none named window_title
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"Quillmere\"\nicon = 2"}}),
          "[[file]] has an unknown key 'icon'", 18},
         {Edited({{R"(value = "Settings")", R"(valu = "Settings")"}}), "[[registry]] has an unknown key 'valu'", 33},
@@ -162,7 +110,7 @@ std::vector<Case> Cases() {
         {Edited({{R"(name = "Quillmere")", "name = \"" + Chars(123, 'N') + "\""},
                  {kArpLine, Literal("key", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Chars(123, 'N'))},
                  {R"(shortcut = "Quillmere")", R"(shortcut = "QHx")"}}),
-         "[[file]] shortcut is 3 characters long; at most 2 fit", 17},
+         "[[file]] shortcut is 3 characters long; at most 2 fit", 17, true, 2},  // and "Quillmere Help" on line 28
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"" + Chars(116, 'S') + "\""}}), nullptr, 0},
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"" + Chars(117, 'S') + "\""}}),
          "[[file]] shortcut is 117 characters long; at most 116 fit", 17},
@@ -356,20 +304,118 @@ std::vector<Case> Cases() {
          "[product] unattended must be a boolean, not a string", 12},
         // 150
         {Edited({{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\nunattended = true"}}), nullptr, 0},
+        // names that Windows keeps for devices, in any case, with or without an extension
+        {Edited({{kName2, "name = 'CONIN$'"}}), "[[file]] name \"CONIN$\" names the device CONIN$ on Windows", 22},
+        {Edited({{kName2, R"(name = 'docs\conout$.txt')"}}), "names the device CONOUT$", 22},
+        {Edited({{kName2, "name = 'Com0.log'"}}), "names the device COM0", 22},
+        {Edited({{kName2, "name = 'lpt0'"}}), "names the device LPT0", 22},
+        // 155: COM and LPT with a superscript digit, as UTF-8
+        {Edited({{kName2, "name = 'COM\xC2\xB9.txt'"}}),
+         "[[file]] name \"COM\\xC2\\xB9.txt\" names the device COM\xC2\xB9 on Windows", 22},
+        {Edited({{kName2, "name = 'lpt\xC2\xB3\\Notes.txt'"}}), "names the device LPT\xC2\xB3", 22},
+        {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = [\"LPT\xC2\xB2.txt\"]"}}),
+         "[product] obsolete_files entry \"LPT\\xC2\\xB2.txt\" names the device LPT\xC2\xB2 on Windows", 9},
+        {Edited({{R"(shortcut = "Quillmere")", R"(shortcut = "conin$")"}}), "names the device CONIN$", 17},
+        {Edited({{kName2, "name = 'COM10.txt'"}}), nullptr, 0},
+        // 160
+        {Edited({{kName2, "name = 'CONIN.txt'"}}), nullptr, 0},
+        {Edited({{kName2, "name = 'COM\xC2\xB4.txt'"}}), "holds byte 0xC2 at character 4", 22},  // an accent, not a digit
+        // names that setup writes in the install folder itself
+        {Edited({{kName2, "name = 'Uninst.exe'"}}),
+         "[[file]] name \"Uninst.exe\" is the name of the uninstaller (Uninst.exe), which setup writes in the "
+         "install folder itself",
+         22},
+        {Edited({{kName2, "name = 'UNINST.INI'"}}), "is the name of the uninstall log (Uninst.ini)", 22},
+        {Edited({{kName2, "name = 'uninst.new'"}}),
+         "is the name of the uninstall log as it is written, before it replaces Uninst.ini (Uninst.new)", 22},
+        // 165
+        {Edited({{kName2, R"(name = 'Uninst.ini\Notes.txt')"}}),
+         "lies in a folder named like the uninstall log (Uninst.ini), which setup writes in the install folder itself",
+         22},
+        {Edited({{kName2, R"(name = 'docs\Uninst.exe')"}}), nullptr, 0},
+        {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Old.txt", "uninst.INI"])"}}),
+         "[product] obsolete_files entry \"uninst.INI\" is the name of the uninstall log", 9},
+        {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Uninst.exe"])"}}),
+         "is the name of the uninstaller", 9},
+        {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ['Old\Uninst.new'])"}}), nullptr, 0},
+        // 170
+        // Setup.exe's version record: the copyright in any script, on one line
+        {Product(R"(copyright = "\u00A9 2026 Quill \"Works\" \\ \u2713 \U0001F56F")"), nullptr, 0},
+        {Product("copyright = \"" + Repeat(255, "\u00E9") + "\""), nullptr, 0},  // characters, not bytes
+        {Product("copyright = \"" + Repeat(256, "\u00E9") + "\""),
+         "[product] copyright is 256 characters long; at most 255 fit", 12},
+        {Product(R"(copyright = "Quill\tWorks")"), "holds the control character U+0009 at character 6", 12},
+        // 174
+        {Product(R"(copyright = "Quill\u0085Works")"), "holds the control character U+0085", 12},
+        {Product(R"(copyright = "Quill\u007FWorks")"), "holds the control character U+007F", 12},
+        {Product(R"(copyright = "Quill\u0000Works")"), "holds the control character U+0000", 12},
+        {Product("copyright = 2026"), "[product] copyright must be a string, not an integer", 12},
+        {Product(R"(copyright = "")"), nullptr, 0},
+        // 179: the version goes there too, as printable ASCII
+        {Edited({{R"(version = "2.1")", R"(version = '2.1 "beta" \x')"}}), nullptr, 0},
+        {Edited({{R"(version = "2.1")", R"(version = "2.1\u00E9")"}}), "[product] version \"2.1\\xC3\\xA9\" holds byte 0xC3", 10},
+        {Edited({{R"(version = "2.1")", R"(version = "2.1\n")"}}), "holds byte 0x0A", 10},
+        // the icon that replaces ours: an icon file's directory and the images it lists
+        {Product(R"(setup_icon = "art/quill.ico")"), nullptr, 0},
+        {Product(R"(setup_icon = "art/png.ico")"), nullptr, 0},
+        // 184
+        {Product(R"(setup_icon = "art/limit.ico")"), nullptr, 0},
+        {Product(R"(setup_icon = "art/over.ico")"),
+         "[product] setup_icon \"art/over.ico\" is 1048577 bytes; at most 1048576 fit", 12},
+        {Product(R"(setup_icon = "art/none.ico")"), "[product] setup_icon \"art/none.ico\": no such file", 12},
+        {Product(R"(setup_icon = "art")"), "[product] setup_icon \"art\" is a folder, not a file", 12},
+        {Product("setup_icon = 1"), "[product] setup_icon must be a string, not an integer", 12},
+        // 189
+        {Product(R"(setup_icon = "art/quill.cur")"), "is not an icon file: its header is not that of a .ico but of a cursor", 12},
+        {Product(R"(setup_icon = "art/quill.png")"), "is not an icon file: its header is not that of a .ico", 12},
+        {Product(R"(setup_icon = "art/short.ico")"), "is not an icon file: 5 bytes, shorter than its header", 12},
+        {Product(R"(setup_icon = "art/empty.ico")"), "[product] setup_icon \"art/empty.ico\" holds no image", 12},
+        {Product(R"(setup_icon = "art/cut.ico")"), "lists 20 images, whose entries run past its end (318 bytes)", 12},
+        // 194
+        {Product(R"(setup_icon = "art/past.ico")"),
+         "image 1 of 1 (296 bytes at 22) runs past the file's end (317 bytes)", 12},
+        {Product(R"(setup_icon = "art/far.ico")"), "image 1 of 1 (296 bytes at 4294967295) runs past", 12},
+        {Product(R"(setup_icon = "art/inside.ico")"), "image 1 of 1 starts at 6, inside the list of images", 12},
+        {Product(R"(setup_icon = "art/zero.ico")"), "image 1 of 1 is empty", 12},
+        {Product(R"(setup_icon = "art/junk.ico")"), "image 1 of 1 is neither a bitmap nor a PNG image", 12},
     };
 }
 
-// Writes the manifest with its files: a source file, one in a sub-folder, and the
-// CMakeLists.txt that builds the "built" rows.
-fs::path WriteProduct(const TempDir& dir, const Case& c) {
-    const fs::path folder = dir.path() / "quillmere";
-    WriteText(folder / "product.toml", c.manifest);
-    WriteText(folder / "quill.exe", "MZ");
-    WriteText(folder / "help" / "quill.chm", "ITSF");
-    WriteText(folder / "signing" / "cert.pem", "-----BEGIN CERTIFICATE-----\n");
-    WriteText(folder / "signing" / "key.pem", "-----BEGIN PRIVATE KEY-----\n");
-    if (c.withCMakeLists) WriteText(folder / "CMakeLists.txt", "# builds notes.txt\n");
-    return folder / "product.toml";
+// Icon files for setup_icon: good ones and each fault, made from one good icon.
+void WriteIcons(const fs::path& folder) {
+    const std::string good = SmallIcon();
+    WriteText(folder / "quill.ico", good);
+    std::string png = good;
+    png.replace(22, 8, "\x89PNG\r\n\x1A\n");
+    WriteText(folder / "png.ico", png);
+    WriteText(folder / "limit.ico", good);
+    fs::resize_file(folder / "limit.ico", 1 << 20);  // zeros after the image
+    WriteText(folder / "over.ico", good);
+    fs::resize_file(folder / "over.ico", (1 << 20) + 1);
+    std::string cursor = good;
+    PutWord(cursor, 2, 2);
+    WriteText(folder / "quill.cur", cursor);
+    WriteText(folder / "quill.png", png.substr(22));
+    WriteText(folder / "short.ico", good.substr(0, 5));
+    std::string empty = good;
+    PutWord(empty, 4, 0);
+    WriteText(folder / "empty.ico", empty);
+    std::string cut = good;
+    PutWord(cut, 4, 20);  // 20 entries take 326 bytes
+    WriteText(folder / "cut.ico", cut);
+    WriteText(folder / "past.ico", good.substr(0, good.size() - 1));
+    std::string far = good;
+    PutDword(far, 18, 0xFFFFFFFF);
+    WriteText(folder / "far.ico", far);
+    std::string inside = good;
+    PutDword(inside, 18, 6);
+    WriteText(folder / "inside.ico", inside);
+    std::string zero = good;
+    PutDword(zero, 14, 0);
+    WriteText(folder / "zero.ico", zero);
+    std::string junk = good;
+    PutDword(junk, 22, 12);  // an OS/2 bitmap header, which icons never hold
+    WriteText(folder / "junk.ico", junk);
 }
 
 TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
@@ -377,7 +423,8 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         TempDir dir;
-        const fs::path manifest = WriteProduct(dir, c);
+        const fs::path manifest = WriteProduct(dir, c.manifest, c.withCMakeLists);
+        WriteIcons(manifest.parent_path() / "art");
         const fs::path existing = dir.path() / "out", fresh = dir.path() / "fresh";
         fs::create_directory(existing);
 
@@ -388,7 +435,9 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
 
         if (!c.refusal) {
             EXPECT_EQ(code, kExitOk) << "row " << i << ": refused: " << message;
-            EXPECT_EQ(Listing(existing).size(), 3u) << "row " << i;
+            // product.ico beside the others when the manifest names an icon.
+            const bool icon = c.manifest.find("setup_icon") != std::string::npos;
+            EXPECT_EQ(Listing(existing).size(), icon ? 5u : 4u) << "row " << i;
             continue;
         }
         const std::string where =
@@ -397,7 +446,11 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
         EXPECT_EQ(message.rfind(where, 0), 0u) << "row " << i << ": got " << message << "expected it to begin " << where;
         EXPECT_NE(message.find(c.refusal), std::string::npos)
             << "row " << i << ": got " << message << "expected to find " << c.refusal;
-        EXPECT_EQ(message.find('\n'), message.size() - 1) << "row " << i << ": one line: " << message;
+        // The problems the row makes, and no other that follows from them.
+        const std::string count = std::to_string(c.problems) + (c.problems == 1 ? " problem\n" : " problems\n");
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), long(c.problems) + 1) << "row " << i << ": " << message;
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), count.size())), count)
+            << "row " << i << ": " << message;
         EXPECT_EQ(code2, kExitRefused) << "row " << i;
         EXPECT_EQ(err2.str(), message) << "row " << i;
         EXPECT_TRUE(Listing(existing).empty()) << "row " << i << ": files left in the output folder";

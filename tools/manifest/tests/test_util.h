@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,6 +72,38 @@ inline std::string EditLines(std::string text,
         text.replace(at, from.size(), to);
     }
     return text;
+}
+
+// Stores a little-endian field of an icon file at byte at.
+inline void PutWord(std::string& bytes, size_t at, uint16_t value) {
+    bytes[at] = char(value & 0xFF);
+    bytes[at + 1] = char(value >> 8);
+}
+inline void PutDword(std::string& bytes, size_t at, uint32_t value) {
+    PutWord(bytes, at, uint16_t(value & 0xFFFF));
+    PutWord(bytes, at + 2, uint16_t(value >> 16));
+}
+
+// An icon file of one 16 by 16 image in 16 colours: its directory (6 bytes),
+// the image's entry (16) and the image (296: bitmap header, palette, pixels, mask).
+inline std::string SmallIcon() {
+    std::string bytes(6 + 16 + 296, '\0');
+    PutWord(bytes, 2, 1);  // an icon
+    PutWord(bytes, 4, 1);  // one image
+    bytes[6] = 16;
+    bytes[7] = 16;
+    bytes[8] = 16;
+    PutWord(bytes, 10, 1);
+    PutWord(bytes, 12, 4);
+    PutDword(bytes, 14, 296);
+    PutDword(bytes, 18, 22);
+    PutDword(bytes, 22, 40);  // BITMAPINFOHEADER: its size, width, twice the height, planes, bits
+    PutDword(bytes, 26, 16);
+    PutDword(bytes, 30, 32);
+    PutWord(bytes, 34, 1);
+    PutWord(bytes, 36, 4);
+    for (size_t i = 62 + 64; i < 62 + 64 + 128; ++i) bytes[i] = char(0x1F);
+    return bytes;
 }
 
 }  // namespace wrenfield::manifest::test
