@@ -140,9 +140,13 @@ if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
 endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
 set(PEHEADERS_TOOL ${HOST_TOOLS_DIR}/peheaders)
-if(NOT EXISTS ${PEHEADERS_TOOL})
-    message(FATAL_ERROR "HOST_TOOLS_DIR has no peheaders: build the host tools again")
-endif()
+set(RESOBJ_TOOL ${HOST_TOOLS_DIR}/resobj)
+foreach(tool ${PEHEADERS_TOOL} ${RESOBJ_TOOL})
+    if(NOT EXISTS ${tool})
+        get_filename_component(tool ${tool} NAME)
+        message(FATAL_ERROR "HOST_TOOLS_DIR has no ${tool}: build the host tools again")
+    endif()
+endforeach()
 
 add_library(package_lib STATIC package/paths.cpp package/folder_removal.cpp package/resources.cpp package/folder_guard.cpp
     package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
@@ -196,7 +200,14 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp)
 include(cmake/setup-program.cmake)
-add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR})
+# ./build runs the manifest tool itself before the build: one read of the
+# manifest for both.
+option(MANIFEST_GENERATED "./build has written the product's generated files" OFF)
+set(generated)
+if(MANIFEST_GENERATED)
+    set(generated GENERATED)
+endif()
+add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR} ${generated})
 # The same program linked without the payload's resource script: without the
 # packed files, the packed uninstaller and their resource entries. Its size
 # is what the 20 KiB budget counts (tests/win/budget_test.cpp).

@@ -12,6 +12,10 @@ namespace wrenfield::manifest {
 inline constexpr char kDescriptionName[] = "setup_description.cpp";      // the Description record
 inline constexpr char kResourceScriptName[] = "payload.rc";              // the payload resources
 inline constexpr char kBuildSettingsName[] = "payload.cmake";            // what the build reads
+inline constexpr char kPayloadListName[] = "payload.list";               // what szdd compress-list packs
+
+// The folder of the packed payload files, in the output folder.
+inline constexpr char kPackedFolder[] = "payload";
 
 // The longest line the generated C++ keeps a table column on before it puts one text per line.
 inline constexpr size_t kMaxLineWidth = 100;
@@ -21,8 +25,20 @@ struct GeneratedFile {
     std::string text;
 };
 
-// Returns the three generated files of a validated manifest, in the order listed above.
-std::vector<GeneratedFile> Generate(const Manifest& manifest);
+// Where the paths in the payload list start: the output folder, and the
+// product's build folder that holds its built files. Empty: relative paths.
+struct Places {
+    std::string outDir;
+    std::string builtDir;
+};
+
+// Returns the four generated files of a validated manifest, in the order listed above.
+std::vector<GeneratedFile> Generate(const Manifest& manifest, const Places& places = {});
+
+// Returns the path, relative to the output folder, of the packed form of the
+// payload file with this installed name: named by the name, so that it stays
+// while other rows come and go, with '|' for '\\' (no Windows name holds '|').
+std::string PackedName(std::string_view installedName);
 
 // Returns text as the inside of a C string literal: backslash, quote and '?' (no
 // trigraphs) escaped, any byte outside printable ASCII as a three-digit octal escape.

@@ -388,7 +388,7 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
 
         if (!c.refusal) {
             EXPECT_EQ(code, kExitOk) << "row " << i << ": refused: " << message;
-            EXPECT_EQ(Listing(existing).size(), 3u) << "row " << i;
+            EXPECT_EQ(Listing(existing).size(), 4u) << "row " << i;
             continue;
         }
         const std::string where =
