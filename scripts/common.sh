@@ -123,7 +123,8 @@ keep_toolchain() {
 
 # Configures the Windows programs for an architecture $1 (i686 ships; x86_64
 # runs the tests) in the build folder $2, for the product manifest $3;
-# further arguments go to cmake.
+# further arguments go to cmake. The manifest tool runs when CMake configures,
+# unless they say -DMANIFEST_GENERATED=ON (./build runs it itself).
 configure_windows() {
     local arch=$1 dir=$2 manifest=$3 seed
     shift 3
@@ -131,7 +132,7 @@ configure_windows() {
     seed=$(seed_toolchain "$arch" "$dir")
     quiet cmake -S . -B "$dir" -G Ninja ${seed:+"$seed"} -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DHOST_TOOLS_DIR="$PWD/_build/host/bin" \
-        -DPRODUCT_MANIFEST="$manifest" "$@"
+        -DPRODUCT_MANIFEST="$manifest" -DMANIFEST_GENERATED=OFF "$@"
     keep_toolchain "$arch" "$dir"
 }
 
