@@ -14,7 +14,7 @@ target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 # Makes NAME.exe, the setup program of the product that MANIFEST describes:
 # the manifest tool writes its description, payload script and the list of
 # what to compress, szdd compresses the payload files in one run and the
-# uninstaller, windres embeds them. Also defines NAME_lib, the setup program's
+# uninstaller, resobj makes them a resource object. Also defines NAME_lib, the setup program's
 # functions with that product's description, which the tests link. BUILT_DIR
 # holds the product's built payload files (made by its target
 # product_payload). GENERATED: ./build has run the manifest tool already

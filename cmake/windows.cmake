@@ -8,8 +8,11 @@ option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 # sources with the same flags. The objects do not depend on the folder (the
 # prefix maps above make its paths "."), so the cache disregards those maps.
 find_program(CCACHE ccache)
-if(CCACHE)
-    set(launcher ${CMAKE_COMMAND} -E env CCACHE_DIR=${CMAKE_SOURCE_DIR}/_build/ccache
+# env, not cmake -E env: a hit then takes 50 ms rather than 140, a second of
+# a new product tree's cold build.
+find_program(ENV_PROGRAM env)
+if(CCACHE AND ENV_PROGRAM)
+    set(launcher ${ENV_PROGRAM} CCACHE_DIR=${CMAKE_SOURCE_DIR}/_build/ccache
         CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 "CCACHE_IGNOREOPTIONS=-ffile-prefix-map=*"
         ${CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
