@@ -65,6 +65,9 @@ function(add_setup_program name manifest)
         COMMAND ${CMAKE_COMMAND} -E touch ${gen}/payload.stamp
         DEPENDS ${gen}/payload.list ${sources} ${SZDD_TOOL}
         VERBATIM)
+    # A target of its own, so that the compression does not wait for the
+    # runtime's objects and links, which the setup program's own steps wait for.
+    add_custom_target(${name}_payload DEPENDS ${gen}/payload.stamp)
     add_custom_command(OUTPUT ${gen}/292.szdd
         COMMAND ${SZDD_TOOL} compress $<TARGET_FILE:Uninst> ${gen}/292.szdd --last-char e
         DEPENDS Uninst ${SZDD_TOOL}
@@ -90,6 +93,7 @@ function(add_setup_program name manifest)
     target_link_libraries(${name}_lib PUBLIC setup_lib)
 
     add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${resources})
+    add_dependencies(${name} ${name}_payload)
     target_link_libraries(${name} PRIVATE ${name}_lib)
     link_runtime_program(${name})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
