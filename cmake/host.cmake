@@ -36,6 +36,7 @@ add_test(NAME mkicon.reproduces_committed_icon
 
 add_subdirectory(tools/szdd)
 add_subdirectory(tools/peheaders)
+add_subdirectory(tools/resobj)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/manifest/CMakeLists.txt)
     add_subdirectory(tools/manifest)
 endif()

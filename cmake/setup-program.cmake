@@ -10,89 +10,84 @@ add_library(setup_program OBJECT setup/main.cpp setup/imports.cpp ${RUNTIME_ENTR
 target_include_directories(setup_program PRIVATE setup package resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 
-# add_setup_program(NAME MANIFEST [BUILT_DIR dir] [DAMAGED id...])
+# add_setup_program(NAME MANIFEST [BUILT_DIR dir] [GENERATED] [DAMAGED id...])
 # Makes NAME.exe, the setup program of the product that MANIFEST describes:
-# the manifest tool writes its description, payload script and the script of
-# its icon and version record (product.rc), szdd
-# compresses the payload files in one run and the uninstaller, windres embeds
-# them. Also defines NAME_lib, the setup program's functions with that
-# product's description, which the tests link. BUILT_DIR holds the product's
-# built payload files (made by its target product_payload). DAMAGED cuts the
-# named resources short after compression, for tests of a failed expansion.
+# the manifest tool writes its description, payload script, the list of
+# what to compress and the script of its icon and version record
+# (product.rc), szdd compresses the payload files in one run and the
+# uninstaller, resobj makes them a resource object. Also defines NAME_lib, the
+# setup program's functions with that product's description, which the tests
+# link. BUILT_DIR holds the product's built payload files (made by its target
+# product_payload). GENERATED: ./build has run the manifest tool already
+# (each build reads the manifest once). DAMAGED cuts the named resources
+# short after compression, for tests of a failed expansion.
 function(add_setup_program name manifest)
-    cmake_parse_arguments(ARG "" "BUILT_DIR" "DAMAGED" ${ARGN})
+    cmake_parse_arguments(ARG "GENERATED" "BUILT_DIR" "DAMAGED" ${ARGN})
     set(gen ${CMAKE_BINARY_DIR}/generated/${name})
     file(MAKE_DIRECTORY ${gen})
 
-    # Generated when configuring, so that the payload's rows are known to CMake;
-    # a refused manifest stops the build here with the tool's message. Files
-    # that do not change are not written again, so nothing is built again.
-    execute_process(
-        COMMAND ${HOST_TOOLS_DIR}/wrenfield-manifest generate ${manifest} ${gen}
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${output}")
+    if(ARG_GENERATED)
+        if(NOT EXISTS ${gen}/payload.cmake)
+            message(FATAL_ERROR "${gen} holds no generated files: ./build writes them")
+        endif()
+    else()
+        # Generated when configuring; a refused manifest stops the build here
+        # with the tool's message. Files that do not change are not written
+        # again, so nothing is built again.
+        execute_process(
+            COMMAND ${HOST_TOOLS_DIR}/wrenfield-manifest generate ${manifest} ${gen} ${ARG_BUILT_DIR}
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "${output}")
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
     endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
     set(SETUP_ICON)
+    # The product's settings and its rows as whole lists: read, not looped over.
     include(${gen}/payload.cmake)
 
-    # The list that szdd compresses in one run: source, output, last character.
-    # Built in chunks: appending to one long string or list copies it each
-    # time, which made a product of thousands of files take seconds here.
-    set(list)
-    set(sources)
-    set(built FALSE)
-    set(chunk)
-    set(chunkSources)
-    set(count 0)
-    foreach(id ${PAYLOAD_IDS})
-        if(DEFINED PAYLOAD_${id}_BUILT)
-            set(source ${ARG_BUILT_DIR}/${PAYLOAD_${id}_BUILT})
-            set(built TRUE)
-        else()
-            set(source ${PAYLOAD_${id}_SOURCE})
-        endif()
-        string(REGEX MATCH ".$" lastChar "${PAYLOAD_${id}_NAME}")
-        string(APPEND chunk "${source}\t${gen}/${id}.szdd\t${lastChar}\n")
-        list(APPEND chunkSources ${source})
-        math(EXPR count "${count} + 1")
-        if(count EQUAL 200)
-            string(APPEND list "${chunk}")
-            list(APPEND sources ${chunkSources})
-            set(chunk)
-            set(chunkSources)
-            set(count 0)
-        endif()
-    endforeach()
-    string(APPEND list "${chunk}")
-    list(APPEND sources ${chunkSources})
-    list(TRANSFORM PAYLOAD_IDS REPLACE "(.+)" "${gen}/\\1.szdd" OUTPUT_VARIABLE packed)
-    file(WRITE ${gen}/payload.list.new "${list}")
-    file(COPY_FILE ${gen}/payload.list.new ${gen}/payload.list ONLY_IF_DIFFERENT)
-
+    set(sources ${PAYLOAD_SOURCES})
+    if(PAYLOAD_BUILT)
+        list(TRANSFORM PAYLOAD_BUILT PREPEND ${ARG_BUILT_DIR}/ OUTPUT_VARIABLE built)
+        list(APPEND sources ${built} product_payload)
+    endif()
     set(damage)
     foreach(id ${ARG_DAMAGED})
-        list(APPEND damage COMMAND truncate -s 20 ${gen}/${id}.szdd)
+        list(FIND PAYLOAD_IDS ${id} at)
+        list(GET PAYLOAD_PACKED ${at} packed)
+        list(APPEND damage COMMAND truncate -s 20 ${gen}/${packed})
     endforeach()
-    if(built)
-        list(APPEND sources product_payload)
-    endif()
     # One run for the whole payload: it says what it does in two lines, and
-    # writes only the outputs that change (szdd compress-list).
+    # compresses only what changed, into files named by the installed names
+    # (szdd compress-list keeps a record of what it made from what).
     add_custom_command(OUTPUT ${gen}/payload.stamp
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}/payload
         COMMAND ${SZDD_TOOL} compress-list ${gen}/payload.list
         ${damage}
         COMMAND ${CMAKE_COMMAND} -E touch ${gen}/payload.stamp
-        BYPRODUCTS ${packed}
         DEPENDS ${gen}/payload.list ${sources} ${SZDD_TOOL}
         VERBATIM)
+    # A target of its own, so that the compression does not wait for the
+    # runtime's objects and links, which the setup program's own steps wait for.
+    add_custom_target(${name}_payload DEPENDS ${gen}/payload.stamp)
     add_custom_command(OUTPUT ${gen}/292.szdd
         COMMAND ${SZDD_TOOL} compress $<TARGET_FILE:Uninst> ${gen}/292.szdd --last-char e
         DEPENDS Uninst ${SZDD_TOOL}
         VERBATIM)
-    set_source_files_properties(${gen}/payload.rc PROPERTIES
-        OBJECT_DEPENDS "${gen}/payload.stamp;${gen}/292.szdd")
+    # The payload's resource object: what windres would make of payload.rc,
+    # byte for byte, but in time linear in the number of files (windres took
+    # seconds for ten thousand, and its time grows with their square).
+    set(resources ${gen}/payload.res.obj)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        set(machine i386)
+    else()
+        set(machine amd64)
+    endif()
+    add_custom_command(OUTPUT ${resources}
+        COMMAND ${RESOBJ_TOOL} --machine ${machine} ${gen}/payload.rc ${resources}
+        DEPENDS ${gen}/payload.rc ${gen}/payload.stamp ${gen}/292.szdd ${RESOBJ_TOOL}
+        VERBATIM)
+    set_source_files_properties(${resources} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
     add_library(${name}_lib OBJECT ${gen}/setup_description.cpp)
     # A description may end before its last fields, which are then zero.
@@ -110,8 +105,9 @@ function(add_setup_program name manifest)
             OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/setup.ico)
     endif()
 
-    add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${gen}/payload.rc ${gen}/product.rc)
+    add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${resources} ${gen}/product.rc)
     target_include_directories(${name} PRIVATE ${gen} ${CMAKE_SOURCE_DIR}/resources)
+    add_dependencies(${name} ${name}_payload)
     target_link_libraries(${name} PRIVATE ${name}_lib)
     link_runtime_program(${name})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})

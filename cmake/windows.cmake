@@ -8,8 +8,11 @@ option(WRENFIELD_TESTS "Build the Windows tests and run them under Wine" OFF)
 # sources with the same flags. The objects do not depend on the folder (the
 # prefix maps above make its paths "."), so the cache disregards those maps.
 find_program(CCACHE ccache)
-if(CCACHE)
-    set(launcher ${CMAKE_COMMAND} -E env CCACHE_DIR=${CMAKE_SOURCE_DIR}/_build/ccache
+# env, not cmake -E env: a hit then takes 50 ms rather than 140, a second of
+# a new product tree's cold build.
+find_program(ENV_PROGRAM env)
+if(CCACHE AND ENV_PROGRAM)
+    set(launcher ${ENV_PROGRAM} CCACHE_DIR=${CMAKE_SOURCE_DIR}/_build/ccache
         CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 "CCACHE_IGNOREOPTIONS=-ffile-prefix-map=*"
         ${CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
@@ -144,9 +147,13 @@ if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
 endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
 set(PEHEADERS_TOOL ${HOST_TOOLS_DIR}/peheaders)
-if(NOT EXISTS ${PEHEADERS_TOOL})
-    message(FATAL_ERROR "HOST_TOOLS_DIR has no peheaders: build the host tools again")
-endif()
+set(RESOBJ_TOOL ${HOST_TOOLS_DIR}/resobj)
+foreach(tool ${PEHEADERS_TOOL} ${RESOBJ_TOOL})
+    if(NOT EXISTS ${tool})
+        get_filename_component(tool ${tool} NAME)
+        message(FATAL_ERROR "HOST_TOOLS_DIR has no ${tool}: build the host tools again")
+    endif()
+endforeach()
 
 add_library(package_lib STATIC package/paths.cpp package/folder_removal.cpp package/resources.cpp package/folder_guard.cpp
     package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
@@ -201,7 +208,14 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp)
 include(cmake/setup-program.cmake)
-add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR})
+# ./build runs the manifest tool itself before the build: one read of the
+# manifest for both.
+option(MANIFEST_GENERATED "./build has written the product's generated files" OFF)
+set(generated)
+if(MANIFEST_GENERATED)
+    set(generated GENERATED)
+endif()
+add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR} ${generated})
 # The same program linked without the payload's resource script: without the
 # packed files, the packed uninstaller and their resource entries. Its size
 # is what the 20 KiB budget counts (tests/win/budget_test.cpp). The product's

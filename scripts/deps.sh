@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config binutils ccache
+  cmake make ninja-build g++ pkg-config binutils ccache
   googletest libtomlplusplus-dev libcli11-dev libmspack-dev mscompress
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64

@@ -2,6 +2,7 @@
 // so that a change to a manifest shows up as a readable diff of its outputs.
 #include "generate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wrenfield::manifest {
@@ -88,12 +89,19 @@ std::string ResourceScript(const Manifest& m) {
     std::string out = "// The payload resources of " + m.name + ": " + Generated(m) + "\n";
     out += "LANGUAGE 9, 1\n";  // LANG_ENGLISH, SUBLANG_ENGLISH_US
     for (const PayloadRow& row : m.files) {
-        const std::string id = std::to_string(row.id);
-        out += id + " FILES \"" + id + ".szdd\"\n";
+        out += std::to_string(row.id) + " FILES \"" + PackedName(row.name) + "\"\n";
     }
     const std::string uninstaller = std::to_string(kUninstallerId);
     out += uninstaller + " UNINST \"" + uninstaller + ".szdd\"\n";
     return out;
+}
+
+// Returns set(NAME ...) of items, one per line when there are several.
+std::string CMakeList(const std::string& name, const std::vector<std::string>& items) {
+    if (items.size() < 2) return "set(" + name + (items.empty() ? "" : " " + items[0]) + ")\n";
+    std::string out = "set(" + name + "\n";
+    for (const std::string& item : items) out += "    " + item + "\n";
+    return out + ")\n";
 }
 
 std::string BuildSettings(const Manifest& m) {
@@ -107,17 +115,33 @@ std::string BuildSettings(const Manifest& m) {
     out += "set(SIGN_TIMESTAMP_SERVER " + CMakeString(m.timestampServer) + ")\n";
     // Only when set: the build then watches the icon for changes.
     if (!m.setupIcon.empty()) out += "set(SETUP_ICON " + CMakeString(m.setupIcon) + ")\n";
+    // The rows as columns, for CMake to take whole: ids with their packed
+    // files (for tests that damage one), the sources to depend on, and the
+    // files built in the product's build folder.
+    std::vector<std::string> packed, sources, built;
     out += "set(PAYLOAD_IDS";
     for (const PayloadRow& row : m.files) out += " " + std::to_string(row.id);
     out += ")\n";
     for (const PayloadRow& row : m.files) {
-        const std::string prefix = "set(PAYLOAD_" + std::to_string(row.id);
-        if (row.built.empty()) {
-            out += prefix + "_SOURCE " + CMakeString(row.source) + ")\n";
-        } else {
-            out += prefix + "_BUILT " + CMakeString(row.built) + ")\n";
-        }
-        out += prefix + "_NAME " + CMakeString(row.name) + ")\n";
+        packed.push_back(CMakeString(PackedName(row.name)));
+        if (row.built.empty()) sources.push_back(CMakeString(row.source));
+        else built.push_back(CMakeString(row.built));
+    }
+    out += CMakeList("PAYLOAD_PACKED", packed);
+    out += CMakeList("PAYLOAD_SOURCES", sources);
+    out += CMakeList("PAYLOAD_BUILT", built);
+    return out;
+}
+
+// The list of what szdd compress-list packs: source, packed file and the
+// installed name's last character, which the SZDD header keeps.
+std::string PayloadList(const Manifest& m, const Places& places) {
+    const std::string outDir = places.outDir.empty() ? "" : places.outDir + "/";
+    const std::string builtDir = places.builtDir.empty() ? "" : places.builtDir + "/";
+    std::string out;
+    for (const PayloadRow& row : m.files) {
+        out += row.built.empty() ? row.source : builtDir + row.built;
+        out += "\t" + outDir + PackedName(row.name) + "\t" + row.name.back() + "\n";
     }
     return out;
 }
@@ -159,12 +183,19 @@ std::string EscapeCMake(std::string_view text) {
     return out;
 }
 
-std::vector<GeneratedFile> Generate(const Manifest& manifest) {
+std::string PackedName(std::string_view installedName) {
+    std::string name(installedName);
+    std::replace(name.begin(), name.end(), '\\', '|');
+    return std::string(kPackedFolder) + "/" + name;
+}
+
+std::vector<GeneratedFile> Generate(const Manifest& manifest, const Places& places) {
     std::vector<GeneratedFile> files = {
         {kDescriptionName, Description(manifest)},
         {kResourceScriptName, ResourceScript(manifest)},
         {kBuildSettingsName, BuildSettings(manifest)},
         {kProductScriptName, ProductScript(manifest)},
+        {kPayloadListName, PayloadList(manifest, places)},
     };
     // The bytes that were checked, so that the build embeds no other.
     if (!manifest.setupIcon.empty()) files.push_back({kProductIconName, manifest.setupIconData});

@@ -16,6 +16,10 @@ inline constexpr char kBuildSettingsName[] = "payload.cmake";            // what
 inline constexpr char kProductScriptName[] = "product.rc";               // icon and version record
 inline constexpr char kProductIconName[] = "product.ico";                // the vendor's icon, when it has one
 inline constexpr char kOwnIconName[] = "setup.ico";                      // ours, found on the include path
+inline constexpr char kPayloadListName[] = "payload.list";               // what szdd compress-list packs
+
+// The folder of the packed payload files, in the output folder.
+inline constexpr char kPackedFolder[] = "payload";
 
 // The longest line the generated C++ keeps a table column on before it puts one text per line.
 inline constexpr size_t kMaxLineWidth = 100;
@@ -25,9 +29,21 @@ struct GeneratedFile {
     std::string text;
 };
 
+// Where the paths in the payload list start: the output folder, and the
+// product's build folder that holds its built files. Empty: relative paths.
+struct Places {
+    std::string outDir;
+    std::string builtDir;
+};
+
 // Returns the generated files of a validated manifest, in the order listed
 // above; the vendor's icon only when the manifest names one.
-std::vector<GeneratedFile> Generate(const Manifest& manifest);
+std::vector<GeneratedFile> Generate(const Manifest& manifest, const Places& places = {});
+
+// Returns the path, relative to the output folder, of the packed form of the
+// payload file with this installed name: named by the name, so that it stays
+// while other rows come and go, with '|' for '\\' (no Windows name holds '|').
+std::string PackedName(std::string_view installedName);
 
 // Returns the resource script of Setup.exe's icon and version record.
 std::string ProductScript(const Manifest& manifest);

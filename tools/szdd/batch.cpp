@@ -4,6 +4,7 @@
 #include "batch.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "record.h"
 #include "szdd.h"
 
 namespace szdd::batch {
@@ -24,6 +26,7 @@ struct Entry {
     std::string source, output;
     char lastChar = 0;
     uint64_t size = 0;      // of the source, for the order and the progress lines
+    FileStamp sourceStamp;  // as it was before the source was read
     bool upToDate = false;
     // Set by the one worker that takes the entry.
     std::string error;      // "" when it worked
@@ -36,6 +39,12 @@ int64_t ModifiedAt(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Returns the current folder, or "" if it cannot be named.
+std::string CurrentFolder() {
+    std::vector<char> name(4096);
+    return ::getcwd(name.data(), name.size()) ? std::string(name.data()) : std::string();
 }
 
 // Splits the list into entries; on a malformed line returns false with error set.
@@ -132,20 +141,44 @@ int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "szdd: %s\n", error.c_str());
         return 1;
     }
+    std::vector<std::string> outputs;
+    for (const Entry& e : entries) outputs.push_back(e.output);
+    std::sort(outputs.begin(), outputs.end());
 
-    // Up to date, as make would judge it: newer than everything it is made from.
-    int64_t self = ModifiedAt("/proc/self/exe");
-    int64_t inputs = std::max(ModifiedAt(listPath), self < 0 ? INT64_MAX : self);
+    // Up to date: made from this source as it is now, by this program, and
+    // untouched since (the record); or else, as make would judge it, newer
+    // than everything it is made from. The record keeps a list that changed
+    // from compressing its unchanged entries again.
+    FileStamp self;
+    const bool knowSelf = StampOf("/proc/self/exe", self);
+    const std::string recordPath = listPath + ".made";
+    const std::string folder = CurrentFolder();
+    const Record previous = knowSelf && !folder.empty() ? ReadRecord(recordPath, self, folder) : Record{};
+    int64_t inputs = std::max(ModifiedAt(listPath), knowSelf ? self.modified : INT64_MAX);
     std::vector<Entry*> work;
     uint64_t totalIn = 0;
     for (Entry& e : entries) {
-        struct stat st;
-        if (::stat(e.source.c_str(), &st) == 0) e.size = uint64_t(st.st_size);
-        int64_t made = ModifiedAt(e.output);
-        e.upToDate = made >= 0 && made > inputs && made > ModifiedAt(e.source) && ModifiedAt(e.source) >= 0;
+        FileStamp made;
+        const bool haveSource = StampOf(e.source, e.sourceStamp), haveOutput = StampOf(e.output, made);
+        e.size = e.sourceStamp.size;
+        const auto was = previous.find(e.output);
+        const bool recorded = haveSource && haveOutput && was != previous.end() && was->second.source == e.source &&
+                              was->second.lastChar == e.lastChar && was->second.sourceStamp == e.sourceStamp &&
+                              was->second.outputStamp == made;
+        e.upToDate = recorded || (haveSource && haveOutput && made.modified > inputs &&
+                                  made.modified > e.sourceStamp.modified);
         if (!e.upToDate) {
             work.push_back(&e);
             totalIn += e.size;
+        }
+    }
+    // What the last run made and the list no longer names goes, if it is still as made.
+    size_t removed = 0;
+    for (const auto& [output, made] : previous) {
+        FileStamp now;
+        if (!std::binary_search(outputs.begin(), outputs.end(), output) && StampOf(output, now) &&
+            now == made.outputStamp && ::unlink(output.c_str()) == 0) {
+            ++removed;
         }
     }
     std::stable_sort(work.begin(), work.end(), [](const Entry* a, const Entry* b) { return a->size > b->size; });
@@ -183,9 +216,20 @@ int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err) {
         written += e.written;
     }
     if (status != 0) return status;
+
+    Record record;
+    for (const Entry& e : entries) {
+        Made made{e.source, e.lastChar, e.sourceStamp, {}};
+        if (StampOf(e.output, made.outputStamp)) record[e.output] = made;
+    }
+    if (knowSelf && !folder.empty() && !WriteRecord(recordPath, self, folder, record, error)) {
+        std::fprintf(err, "szdd: %s: %s\n", recordPath.c_str(), error.c_str());
+        return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(out, "compressed %zu files: %s to %s in %.1f s, %zu written, %zu unchanged\n", work.size(),
-                 Megabytes(totalIn).c_str(), Megabytes(totalOut).c_str(), seconds, written, work.size() - written);
+    std::fprintf(out, "compressed %zu files: %s to %s in %.1f s, %zu written, %zu unchanged%s\n", work.size(),
+                 Megabytes(totalIn).c_str(), Megabytes(totalOut).c_str(), seconds, written, work.size() - written,
+                 removed ? (", " + std::to_string(removed) + " removed").c_str() : "");
     return 0;
 }
 

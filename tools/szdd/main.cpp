@@ -19,7 +19,8 @@ constexpr char kUsage[] =
     "usage: szdd compress IN OUT [--last-char C]   (C: one character, '' for none;\n"
     "                                             default: last character of IN's name)\n"
     "       szdd compress-list LIST                (each line: IN <tab> OUT <tab> C; all cores;\n"
-    "                                             an output is written only when it changes)\n"
+    "                                             an output is written only when it changes;\n"
+    "                                             LIST.made records what each was made from)\n"
     "       szdd expand IN OUT\n"
     "       szdd info FILE\n";
 

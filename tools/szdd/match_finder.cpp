@@ -109,6 +109,23 @@ private:
     std::vector<uint32_t> son_;   // smaller/greater child of each cyclic slot
 };
 
+// The ring's first spaces, as far as their matches cannot reach the data: the
+// trees they make are the same for every input, made once and copied (a small
+// file's compression was mostly their insertion).
+constexpr uint32_t kSharedSpaces = kWindowSize - kMaxMatch;
+
+const BinaryTrees& SpacesTrees() {
+    static const BinaryTrees trees = [] {
+        BinaryTrees t;
+        std::vector<uint8_t> stream(kGuard + kWindowSize + kPad, 0);
+        std::memset(stream.data() + kGuard, ' ', kWindowSize);
+        uint32_t distance = 0;
+        for (uint32_t i = 0; i < kSharedSpaces; ++i) t.Insert(stream.data(), kGuard + i, distance);
+        return t;
+    }();
+    return trees;
+}
+
 }  // namespace
 
 Matches FindLongestMatches(const uint8_t* data, size_t size, uint32_t rebasePeriod) {
@@ -128,10 +145,10 @@ Matches FindLongestMatches(const uint8_t* data, size_t size, uint32_t rebasePeri
     std::memset(stream.data() + kGuard, ' ', kWindowSize);
     if (size > 0) std::memcpy(stream.data() + kGuard + kWindowSize, data, size);
 
-    BinaryTrees trees;
+    BinaryTrees trees = SpacesTrees();
     const uint8_t* base = stream.data();
-    uint32_t pos = kGuard;
-    for (size_t i = 0; i < kWindowSize + size; ++i, ++pos) {
+    uint32_t pos = kGuard + kSharedSpaces;
+    for (size_t i = kSharedSpaces; i < kWindowSize + size; ++i, ++pos) {
         if (pos == rebasePeriod) {
             trees.Rebase(shift);
             base += shift;

@@ -66,7 +66,9 @@ TEST(ManifestGenerate, SecondProductWritesWhatItShould) {
     const fs::path out = dir.path() / "gen" / "tallowmere";
     std::ostringstream so, se;
     ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
-    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc"}));
+    EXPECT_EQ(Listing(out),
+              (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc", "payload.list"}));
+    EXPECT_EQ(so.str(), manifest.string() + ": ok: Tallowmere: payload rows 1, registry rows 1, obsolete files 0\n");
 
     // No obsolete files: one empty name, for C++ has no empty arrays; the count says none.
     EXPECT_EQ(ReadText(out / "setup_description.cpp"),
@@ -104,7 +106,7 @@ const SetupDescription Description = {
     EXPECT_EQ(ReadText(out / "payload.rc"),
               "// The payload resources of Tallowmere: generated from product.toml, do not edit.\n"
               "LANGUAGE 9, 1\n"
-              "500 FILES \"500.szdd\"\n"
+              "500 FILES \"payload/docs|guide.txt\"\n"
               "292 UNINST \"292.szdd\"\n");
 
     const std::string source = (dir.path() / "tallowmere" / "text" / "guide.txt").string();
@@ -119,8 +121,11 @@ const SetupDescription Description = {
               "set(SIGN_KEY \"" + EscapeCMake(keys + "tallow.key") + "\")\n"
               "set(SIGN_TIMESTAMP_SERVER \"https://tsa.example/?q=1\\;2\")\n"
               "set(PAYLOAD_IDS 500)\n"
-              "set(PAYLOAD_500_SOURCE \"" + EscapeCMake(source) + "\")\n"
-              "set(PAYLOAD_500_NAME \"docs\\\\guide.txt\")\n");
+              "set(PAYLOAD_PACKED \"payload/docs|guide.txt\")\n"
+              "set(PAYLOAD_SOURCES \"" + EscapeCMake(source) + "\")\n"
+              "set(PAYLOAD_BUILT)\n");
+    // Full paths: szdd runs in the build's folder, not here.
+    EXPECT_EQ(ReadText(out / "payload.list"), source + "\t" + out.string() + "/payload/docs|guide.txt\tt\n");
 
     // Our icon; no copyright, so no legal notice; the version's numbers in the fixed part.
     EXPECT_EQ(ReadText(out / "product.rc"), R"(// What names the vendor in the setup program of Tallowmere: generated from product.toml, do not edit.
@@ -176,7 +181,7 @@ TEST(ManifestGenerate, ProductScriptNamesTheVendor) {
     std::ostringstream so, se;
     ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
     EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake",
-                                                   "product.rc", "product.ico"}));
+                                                   "product.rc", "product.ico", "payload.list"}));
     EXPECT_EQ(ReadText(out / "product.ico"), icon);
 
     const std::string script = ReadText(out / "product.rc");
@@ -421,8 +426,10 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
     for (int run = 0; run < 2; ++run) {
         r = RunProgram(dir, {"generate", manifest.string(), out.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc"}));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, manifest.string() + ": ok: Tallowmere: payload rows 1, registry rows 1, obsolete files 0\n");
+        EXPECT_EQ(Listing(out),
+                  (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc", "payload.list"}));
     }
 
     // A refusal: exit 1, a line naming the file and the line, the count, the earlier output untouched.
@@ -436,7 +443,7 @@ TEST(ManifestProgram, ChecksGeneratesAndRefuses) {
                          ":15: [[file]] id 288 is one of the programs' own resource ids (1, 117, 287, 288, 292)\n"
                          "1 problem\n");
     EXPECT_EQ(ReadText(out / "setup_description.cpp"), before);
-    EXPECT_EQ(Listing(out).size(), 4u);
+    EXPECT_EQ(Listing(out).size(), 5u);
 
     r = RunProgram(dir, {"check", manifest.string()});
     EXPECT_EQ(r.exitCode, 1);
@@ -479,7 +486,8 @@ TEST(ManifestProgram, GenerateWritesOnlyTheFilesThatChange) {
         EXPECT_EQ(changed, name == "setup_description.cpp" || name == "payload.cmake" || name == "product.rc") << name;
         EXPECT_EQ(fs::last_write_time(out / name) != aged, changed) << name;
     }
-    EXPECT_EQ(Listing(out), (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc"}));
+    EXPECT_EQ(Listing(out),
+              (std::set<std::string>{"setup_description.cpp", "payload.rc", "payload.cmake", "product.rc", "payload.list"}));
 }
 
 TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {

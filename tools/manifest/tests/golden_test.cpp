@@ -99,9 +99,9 @@ const SetupDescription Description = {
     EXPECT_EQ(ReadText(dir / "payload.rc"),
               "// The payload resources of Fernwickhold: generated from product.toml, do not edit.\n"
               "LANGUAGE 9, 1\n"
-              "289 FILES \"289.szdd\"\n"
-              "304 FILES \"304.szdd\"\n"
-              "303 FILES \"303.szdd\"\n"
+              "289 FILES \"payload/Fernwickhold.exe\"\n"
+              "304 FILES \"payload/Fernwickhold.chm\"\n"
+              "303 FILES \"payload/ReadMe.doc\"\n"
               "292 UNINST \"292.szdd\"\n");
 
     EXPECT_EQ(ReadText(dir / "payload.cmake"),
@@ -114,12 +114,23 @@ const SetupDescription Description = {
               "set(SIGN_KEY \"\")\n"
               "set(SIGN_TIMESTAMP_SERVER \"\")\n"
               "set(PAYLOAD_IDS 289 304 303)\n"
-              "set(PAYLOAD_289_BUILT \"Fernwickhold.exe\")\n"
-              "set(PAYLOAD_289_NAME \"Fernwickhold.exe\")\n"
-              "set(PAYLOAD_304_BUILT \"Fernwickhold.chm\")\n"
-              "set(PAYLOAD_304_NAME \"Fernwickhold.chm\")\n"
-              "set(PAYLOAD_303_SOURCE \"" SAMPLE_DIR "/ReadMe.doc\")\n"
-              "set(PAYLOAD_303_NAME \"ReadMe.doc\")\n");
+              "set(PAYLOAD_PACKED\n"
+              "    \"payload/Fernwickhold.exe\"\n"
+              "    \"payload/Fernwickhold.chm\"\n"
+              "    \"payload/ReadMe.doc\"\n"
+              ")\n"
+              "set(PAYLOAD_SOURCES \"" SAMPLE_DIR "/ReadMe.doc\")\n"
+              "set(PAYLOAD_BUILT\n"
+              "    \"Fernwickhold.exe\"\n"
+              "    \"Fernwickhold.chm\"\n"
+              ")\n");
+
+    // Built files by name, without a folder of built files given; the last
+    // character is the installed name's.
+    EXPECT_EQ(ReadText(dir / "payload.list"),
+              "Fernwickhold.exe\t" SAMPLE_GENERATED "/payload/Fernwickhold.exe\te\n"
+              "Fernwickhold.chm\t" SAMPLE_GENERATED "/payload/Fernwickhold.chm\tm\n"
+              SAMPLE_DIR "/ReadMe.doc\t" SAMPLE_GENERATED "/payload/ReadMe.doc\tc\n");
 
     // What names the vendor in Setup.exe: our icon, their version record.
     EXPECT_EQ(ReadText(dir / "product.rc"),

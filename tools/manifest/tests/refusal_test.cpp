@@ -437,7 +437,7 @@ TEST(ManifestRefusals, EachNamesFileLineAndReasonAndGenerateWritesNothing) {
             EXPECT_EQ(code, kExitOk) << "row " << i << ": refused: " << message;
             // product.ico beside the others when the manifest names an icon.
             const bool icon = c.manifest.find("setup_icon") != std::string::npos;
-            EXPECT_EQ(Listing(existing).size(), icon ? 5u : 4u) << "row " << i;
+            EXPECT_EQ(Listing(existing).size(), icon ? 6u : 5u) << "row " << i;
             continue;
         }
         const std::string where =

@@ -116,6 +116,46 @@ TEST(Batch, OutputsNewerThanTheirSourcesAreNotCompressedAgain) {
     EXPECT_NE(r.out.find("0 written, 1 unchanged"), std::string::npos) << r.out;
 }
 
+// The record beside the list: a list that gains an entry in its middle
+// compresses that entry alone; an entry whose source is now another, older
+// file is compressed again (its output's time alone would call it up to
+// date); an entry the list drops takes its output with it, unless something
+// else wrote that file since.
+TEST(Batch, TheRecordKeepsUnchangedEntriesWhenTheListChanges) {
+    TempDir dir;
+    const std::string list = WriteList(dir);
+    ASSERT_EQ(RunCli(dir, {"compress-list", list}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir.File(list + ".made")));
+    WriteBytes(dir.File("new.txt"), ToBytes("A file added in the middle.\n"));
+    WriteBytes(dir.File("older.bin"), PseudoRandom(1000, 9));
+    SetTime(dir.File("older.bin"), 1000000000);
+    std::string text;
+    for (const Payload& p : Payloads()) {
+        const std::string name = p.name;
+        if (name == "random.bin") continue;  // dropped
+        if (name == "guide.htm") text += "new.txt\tnew.tx_\tt\n";
+        text += (name == "tiny.dll" ? std::string("older.bin") : name) + "\t" + name + "_\t" + p.lastChar + "\n";
+    }
+    WriteBytes(dir.File(list), ToBytes(text));
+    RunResult r = RunCli(dir, {"compress-list", list});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("compressing 2 files (0.0 MB), 3 up to date ...\n"), 0u) << r.out;
+    EXPECT_NE(r.out.find("2 written, 0 unchanged, 1 removed\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.File("random.bin_")));
+    Bytes expanded;
+    const Bytes packed = ReadBytes(dir.File("tiny.dll_"));
+    ASSERT_EQ(Expand(packed.data(), packed.size(), expanded), Error::Ok);
+    EXPECT_TRUE(expanded == ReadBytes(dir.File("older.bin")));
+
+    // Dropped again, but changed by someone else since: it stays.
+    WriteBytes(dir.File(list), ToBytes("empty.txt\tempty.txt_\tt\n"));
+    WriteBytes(dir.File("new.tx_"), ToBytes("not ours now"));
+    r = RunCli(dir, {"compress-list", list});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("0 written, 0 unchanged, 3 removed\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(ReadBytes(dir.File("new.tx_")) == ToBytes("not ours now"));
+}
+
 struct FailCase {
     const char* name;
     std::string list;          // the list file's text; good.txt is a file, folder a folder
