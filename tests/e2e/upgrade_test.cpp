@@ -5,6 +5,7 @@
 // the vendor's folder above the install folder included.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,39 @@ TEST_F(Upgrade, TheVendorsFolderGoesOnlyWhenNothingElseIsInIt)
         UninstallQuietly(folder);
         EXPECT_EQ(other, Exists(kVendor)) << (other ? "removed with another product's file" : "left empty");
         DeleteFileA((kVendor + "\\Other.txt").c_str());
+    }
+}
+
+// An upgrade killed anywhere leaves an install that the next run of
+// version 2 completes, with nothing of version 1 left, and that the
+// uninstall then removes whole: the earlier log stands until the files it
+// names and version 2 does not are gone.
+TEST_F(Upgrade, KilledAtRandomMomentsTheNextRunFinishesIt)
+{
+    const std::string folder = kVendor + "\\Upgradebox";
+    ASSERT_EQ(0u, RunSetup(kVersion1, "/S /D=" + folder));
+    DWORD start = GetTickCount();
+    ASSERT_EQ(0u, RunSetup(kVersion2, "/S"));
+    const DWORD upgradeTime = GetTickCount() - start + 1;
+    UninstallQuietly(folder);
+
+    std::mt19937 random(20261213);
+    for (int kill = 0; kill < 5; kill++) {
+        ASSERT_EQ(0u, RunSetup(kVersion1, "/S /D=" + folder)) << kill;
+        DWORD at = random() % upgradeTime;
+        const std::string row = "killed after " + std::to_string(at) + " ms";
+        driver::Process process = driver::Start(kVersion2, "/S");
+        ASSERT_NE(nullptr, process.handle) << row;
+        Sleep(at);
+        driver::Kill(process);
+
+        EXPECT_EQ(0u, RunSetup(kVersion2, "/S")) << row << ": version 2 run again";
+        {
+            SCOPED_TRACE(row);
+            ExpectVersionTwo(folder);
+            UninstallQuietly(folder);
+        }
+        EXPECT_FALSE(Exists(kVendor)) << row;
     }
 }
 
