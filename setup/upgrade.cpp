@@ -46,12 +46,14 @@ void RemoveEarlierFiles()
         if (*SlotOf(name) != 0 || !InInstallDir(path, name) || !IsPlainBelowInstallDir(path))
             continue;
         DeleteFileA(path);
-        // And the folders that it leaves empty, up to the install folder.
+        // And the folders that it leaves empty, up to the install folder;
+        // past one already gone (an upgrade cut off between two of them).
         for (int cut = PathLength(path);;) {
             while (cut > 0 && path[--cut] != '\\')
                 ;
             path[cut] = '\0';
-            if (cut <= installLength || !RemoveDirectoryA(path))
+            if (cut <= installLength ||
+                (!RemoveDirectoryA(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES))
                 break;
         }
     }

@@ -99,19 +99,24 @@ void ExpectVersionTwo(const std::string& folder)
 
 TEST_F(Upgrade, UnattendedGoesWhereTheProductIsAndTheUninstallLeavesNothingOfOurs)
 {
+    // The proposal: the vendor's folder and the product's below it, both made.
     const std::string folder = kVendor + "\\Upgradebox";
-    ASSERT_EQ(0u, RunSetup(kVersion1, "/S /D=" + folder));
+    ASSERT_EQ(0u, RunSetup(kVersion1, "/S"));
     EXPECT_EQ((std::vector<std::string>{"main.txt", "keep.txt", "data\\.keep", "old.txt", "data\\shared.txt",
                                         "gone\\deep\\stale.txt"}),
               LoggedFiles(folder));
     // A file that the product made for itself is not setup's to remove.
     fixtures::WriteFileText(folder + "\\settings.cfg", "the user's");
 
+    // As an upgrade cut off between two of the folders it empties leaves it:
+    // the file and the inner folder gone, the outer one still there.
+    ASSERT_TRUE(DeleteFileA((folder + "\\gone\\deep\\stale.txt").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA((folder + "\\gone\\deep").c_str()));
+
     // No /D=: where version 1 is, not the default folder.
     ASSERT_EQ(0u, RunSetup(kVersion2, "/S"));
     ExpectVersionTwo(folder);
     EXPECT_EQ("the user's", fixtures::ReadFileText(folder + "\\settings.cfg"));
-    EXPECT_FALSE(Exists(ProgramFiles() + "\\Upgradebox"));
 
     // The uninstall takes the dot-file too, and the vendor's folder that
     // held nothing else; never Program Files.

@@ -13,7 +13,10 @@ namespace wrenfield::manifest {
 
 // Texts that the programs hold in fixed buffers.
 inline constexpr size_t kMaxProductName = 123;       // "Thank you for installing %s!" and friends
-inline constexpr size_t kMaxShortName = 15;          // folder, window title and class
+inline constexpr size_t kMaxShortName = 15;          // window title and class
+// The proposed install folder, a name or "<Vendor>\<Product>": with "C:\Program Files (x86)\"
+// (23 characters) it stays within the install folder setup accepts (118 without a backslash).
+inline constexpr size_t kMaxProductFolder = 95;
 inline constexpr size_t kMaxRegistryText = 255;      // the uninstaller reads 256-character fields
 inline constexpr size_t kMaxLaunchParameters = 255;
 inline constexpr size_t kMaxVersion = 31;

@@ -50,8 +50,20 @@ void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manife
 
     const std::string inSixteen = "setup holds it in 16 characters";
     Keep([&] {
-        Text folder = ReadSizedText(s, "folder", true, 1, kMaxShortName, inSixteen);
-        CheckSingleName(folder.node, "[product] folder", folder.value);
+        // A name, or a vendor's folder and the product's below it.
+        Text folder = ReadSizedText(s, "folder", true, 1, kMaxProductFolder,
+                                    "with Program Files (x86) it must fit the 118 characters of an install folder");
+        const size_t cut = folder.value.find('\\');
+        if (cut == std::string::npos) {
+            CheckSingleName(folder.node, "[product] folder", folder.value);
+        } else if (folder.value.find('\\', cut + 1) != std::string::npos || cut == 0 ||
+                   cut + 1 == folder.value.size()) {
+            Refuse(folder.node, "[product] folder " + Show(folder.value) +
+                                    " must be a single name or two, as <Vendor>\\<Product>");
+        } else {
+            CheckSingleName(folder.node, "[product] folder", folder.value.substr(0, cut));
+            CheckSingleName(folder.node, "[product] folder", folder.value.substr(cut + 1));
+        }
         m.folder = folder.value;
     });
     Keep([&] { m.windowTitle = ReadSizedText(s, "window_title", true, 1, kMaxShortName, inSixteen).value; });

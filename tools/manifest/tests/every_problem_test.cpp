@@ -22,14 +22,15 @@ const std::string kName2 = R"(name = 'docs\Notes.txt')";  // the second row's in
 // the order of the file, each with its line, then their number; nothing is written.
 TEST(ManifestRefusals, ReportsEveryProblemWithItsLineThenTheirNumber) {
     const std::string text =
-        Edited({{R"(folder = "Quillmere")", "folder = \"" + std::string(16, 'F') + "\""},
+        Edited({{R"(folder = "Quillmere")", "folder = \"" + std::string(96, 'F') + "\""},
                 {R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Uninst.ini", "Old.txt", "nul"])"},
                 {"id = 300", "id = 288"},
                 {kName2, "name = 'CONOUT$.txt'"},
                 {R"(shortcut = "Quillmere Help")", R"(shortcut = "QUILLMERE")"},
                 {R"(root = "HKCU")", R"(root = "HKEY_CURRENT_USER")"}});
     const std::pair<long, std::string> expected[] = {
-        {3, "[product] folder is 16 characters long; at most 15 fit (setup holds it in 16 characters)"},
+        {3, "[product] folder is 96 characters long; at most 95 fit (with Program Files (x86) it must fit the 118 "
+            "characters of an install folder)"},
         {9, "[product] obsolete_files entry \"Uninst.ini\" is the name of the uninstall log (Uninst.ini), which "
             "setup writes in the install folder itself"},
         {9, "[product] obsolete_files entry \"nul\" names the device NUL on Windows"},

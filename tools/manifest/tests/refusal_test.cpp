@@ -114,9 +114,9 @@ std::vector<Case> Cases() {
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"" + Chars(116, 'S') + "\""}}), nullptr, 0},
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"" + Chars(117, 'S') + "\""}}),
          "[[file]] shortcut is 117 characters long; at most 116 fit", 17},
-        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(15, 'F') + "\""}}), nullptr, 0},
-        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(16, 'F') + "\""}}),
-         "[product] folder is 16 characters long; at most 15 fit", 3},
+        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(95, 'F') + "\""}}), nullptr, 0},
+        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(96, 'F') + "\""}}),
+         "[product] folder is 96 characters long; at most 95 fit", 3},
         // 35
         {Edited({{R"(folder = "Quillmere")", R"(folder = "")"}}), "[product] folder is empty", 3},
         {Edited({{R"(window_title = "Quillmere")", "window_title = \"" + Chars(15, 'T') + "\""}}), nullptr, 0},
@@ -131,7 +131,8 @@ std::vector<Case> Cases() {
         {Edited({{R"(launch_parameters = "-quiet")", "launch_parameters = \"" + Chars(256, 'p') + "\""}}),
          "[product] launch_parameters is 256 characters long; at most 255 fit", 8},
         // the product name and the folder become folder names
-        {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill\mere')"}}), "holds the character '\\'", 3},
+        {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill\mere\Suite')"}}),
+         "[product] folder \"Quill\\mere\\Suite\" must be a single name or two, as <Vendor>\\<Product>", 3},
         {Edited({{R"(name = "Quillmere")", R"(name = "Quill: Deluxe")"}}), "holds the character ':'", 2},
         // 45
         {Edited({{R"(folder = "Quillmere")", R"(folder = "Quillmere.")"}}), "ending in '.'", 3},
@@ -378,6 +379,12 @@ std::vector<Case> Cases() {
         {Product(R"(setup_icon = "art/inside.ico")"), "image 1 of 1 starts at 6, inside the list of images", 12},
         {Product(R"(setup_icon = "art/zero.ico")"), "image 1 of 1 is empty", 12},
         {Product(R"(setup_icon = "art/junk.ico")"), "image 1 of 1 is neither a bitmap nor a PNG image", 12},
+        // the proposed folder may hold the vendor's folder and the product's below it
+        {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill Works\Quillmere')"}}), nullptr, 0},
+        {Edited({{R"(folder = "Quillmere")", R"(folder = '\Quillmere')"}}), "must be a single name or two", 3},
+        {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill Works\')"}}), "must be a single name or two", 3},
+        {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill Works\aux')"}}), "names the device AUX", 3},
+        {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill:Works\Quillmere')"}}), "holds the character ':'", 3},
     };
 }
 
