@@ -6,14 +6,15 @@
 #include <cstdio>
 
 namespace wrenfield::manifest {
-namespace {
 
-// Returns the manifest's file name as it may appear inside a generated comment.
 std::string CommentSafe(std::string_view text) {
     std::string out;
     for (unsigned char c : text) out += c >= 0x20 && c <= 0x7E ? char(c) : '_';
     return out;
 }
+
+namespace {
+
 
 std::string Generated(const Manifest& m) { return "generated from " + CommentSafe(m.fileName) + ", do not edit."; }
 

@@ -45,6 +45,9 @@ std::vector<GeneratedFile> Generate(const Manifest& manifest, const Places& plac
 // while other rows come and go, with '|' for '\\' (no Windows name holds '|').
 std::string PackedName(std::string_view installedName);
 
+// Returns the manifest's file name as it may appear inside a generated comment.
+std::string CommentSafe(std::string_view text);
+
 // Returns the resource script of Setup.exe's icon and version record.
 std::string ProductScript(const Manifest& manifest);
 

@@ -9,12 +9,6 @@
 namespace wrenfield::manifest {
 namespace {
 
-std::string CommentSafe(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) out += c >= 0x20 && c <= 0x7E ? char(c) : '_';
-    return out;
-}
-
 // One VALUE line of the string table: the text as a wide literal.
 std::string Value(const char* key, std::string_view text) {
     return "            VALUE \"" + std::string(key) + "\", L\"" + EscapeRc(text) + "\"\n";
