@@ -65,6 +65,9 @@ class SetupRun {
 public:
     explicit SetupRun(const Product& product) : product_(product)
     {
+        // The dialog of a setup that the last test ended may linger a moment
+        // after its process; a new setup would take it for one still open.
+        fixtures::WaitUntil([&] { return driver::FindWindows("Setup", product.caption().c_str()).empty(); });
         process_ = driver::Start(product.setup);
         dialog_ = driver::WaitForWindow("Setup", product.caption().c_str(), process_.id);
     }
