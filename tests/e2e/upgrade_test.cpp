@@ -200,4 +200,20 @@ TEST_F(Upgrade, KilledAtRandomMomentsTheNextRunFinishesIt)
     }
 }
 
+// The earlier log names what setup deletes: only a log that the product's
+// entry (under HKLM) vouches for is read. Rows added to it by hand, or by
+// anyone who got hold of it, remove nothing, nor do its own rows then.
+TEST_F(Upgrade, AnEarlierLogThatItsEntryDoesNotVouchForRemovesNothing)
+{
+    const std::string folder = "C:\\UpgradeOne";
+    ASSERT_EQ(0u, RunSetup(kVersion1, "/S /D=" + folder));
+    fixtures::WriteFileText(folder + "\\victim.txt", "not the product's");
+    ASSERT_TRUE(WritePrivateProfileStringA("Files", "99", "victim.txt", (folder + "\\Uninst.ini").c_str()));
+
+    ASSERT_EQ(0u, RunSetup(kVersion2, "/S"));
+    EXPECT_EQ("not the product's", fixtures::ReadFileText(folder + "\\victim.txt"));
+    EXPECT_TRUE(Exists(folder + "\\old.txt"));
+    EXPECT_EQ("Upgradebox version 2\r\n", fixtures::ReadFileText(folder + "\\main.txt"));
+}
+
 }  // namespace
