@@ -156,10 +156,7 @@ BOOL ReportFailedFiles()
         return FALSE;
     char message[1400];
     ZeroMemory(message, sizeof message);
-    wsprintfA(message,
-              "Setup could not install these files:\n\n%s\n%s was not started. Close any "
-              "program that uses them and run setup again.",
-              FailedFiles, Description.productName);
+    wsprintfA(message, Message(FailedFilesMessage), FailedFiles, Description.productName);
     MessageBoxA(SetupDialog, message, Caption, MB_OK | MB_ICONERROR);
     return TRUE;
 }

@@ -70,10 +70,7 @@ static BOOL IsInstallDirTrusted()
     if (IsFolderChainAdministratorsOnly(InstallDir, refused))
         return TRUE;
     // Both are at most 119 characters here, so the text fits.
-    wsprintfA(message,
-              "Setup cannot install into %s: users other than administrators can change %s. "
-              "Please choose a new directory, or one in Program Files.",
-              InstallDir, refused);
+    wsprintfA(message, Message(UntrustedFolderMessage), InstallDir, refused);
     Ask(message, MB_OK);
     return FALSE;
 }
@@ -83,8 +80,7 @@ BOOL IsInstallDirAccepted()
     int length = PathLength(InstallDir);
     int meaningful = length > 0 && InstallDir[length - 1] == '\\' ? length - 1 : length;
     if (meaningful > MaxInstallDirLength) {
-        Ask("The directory you entered is too long. Please choose one of at most 118 characters.",
-            MB_OK);
+        Ask(Message(TooLongMessage), MB_OK);
         return FALSE;
     }
 
@@ -94,25 +90,17 @@ BOOL IsInstallDirAccepted()
     case FolderAllowed:
         return IsInstallDirTrusted();
     case FolderEmpty:
-        Ask("Please enter the directory you wish to install this program in.", MB_OK);
+        Ask(Message(EmptyFolderMessage), MB_OK);
         return FALSE;
     case FolderNotFull:
-        Ask("Please enter a full path, beginning with a drive (such as C:\\) or a network "
-            "share (such as \\\\server\\share\\).",
-            MB_OK);
+        Ask(Message(NotFullMessage), MB_OK);
         return FALSE;
     case FolderRoot:
-        Ask("Setup cannot install into the root of a drive or network share. Please choose a "
-            "directory of its own for this program.",
-            MB_OK);
+        Ask(Message(RootMessage), MB_OK);
         return FALSE;
     case FolderShared:
         // InstallDir is at most 119 characters here, so the text fits.
-        wsprintfA(message,
-                  "Setup cannot install into %s: it holds much more than this program, and "
-                  "uninstalling would remove it with everything in it. Please choose a "
-                  "directory of its own for this program.",
-                  InstallDir);
+        wsprintfA(message, Message(SharedFolderMessage), InstallDir);
         Ask(message, MB_OK);
         return FALSE;
     }
@@ -135,9 +123,8 @@ static BOOL IsInstalledElsewhere()
     char message[768];
     ZeroMemory(message, sizeof message);
     // The product name (at most 123) and the folder (at most 259) fit.
-    wsprintfA(message,
-              "%s is installed in %s. Please install it there, or uninstall it first.",
-              Description.productName, InstalledLocation);
+    wsprintfA(message, Message(InstalledElsewhereMessage), Description.productName,
+              InstalledLocation);
     Ask(message, MB_OK);
     return TRUE;
 }
@@ -179,11 +166,8 @@ BOOL ConfirmForeignFolder()
     char message[768];
     ZeroMemory(message, sizeof message);
     // InstallDir (at most 119) and the product name (at most 123) fit.
-    wsprintfA(message,
-              "The directory %s is not empty.\n\nIf you install %s here, uninstalling it will "
-              "remove this directory with everything in it, including files that do not "
-              "belong to %s.\n\nDo you want to install here anyway?",
-              InstallDir, Description.productName, Description.productName);
+    wsprintfA(message, Message(ForeignFolderMessage), InstallDir, Description.productName,
+              Description.productName);
     return Ask(message, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
@@ -276,7 +260,7 @@ BOOL WaitForRunningCopy()
     char mainFilePath[PathSize];
     ZeroMemory(prompt, sizeof prompt);
     ZeroMemory(mainFilePath, sizeof mainFilePath);
-    wsprintfA(prompt, RunningCopyPrompt, Description.productName);
+    wsprintfA(prompt, Message(RunningCopyMessage), Description.productName);
     MainFilePath(mainFilePath);
 
     while (IsProductRunning(mainFilePath))
@@ -324,7 +308,7 @@ static BOOL CommitLog()
 int InstallToFolder()
 {
     if (!IsValidInstallDir()) {
-        Ask("The directory you entered is not a valid name.", MB_OK);
+        Ask(Message(InvalidNameMessage), MB_OK);
         return ExitFolderRefused;
     }
     // Refusals and the question come before anything is changed.
@@ -385,8 +369,7 @@ LRESULT RunInstall(HWND dialog)
     if (code == ExitProductRunning)
         code = ExitDone;
     else if (code == ExitNotRecorded)
-        Ask("Setup could not record the installation for its uninstaller, so nothing was installed.",
-            MB_OK | MB_ICONERROR);
+        Ask(Message(NotRecordedMessage), MB_OK | MB_ICONERROR);
     else if (!ReportFailedFiles())
         LaunchProduct();
     SetupExitCode = code;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "messages.h"
+
 // Ids of the setup program's own resources and controls.
 enum {
     SetupIconId = 287,
