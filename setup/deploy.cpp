@@ -172,7 +172,7 @@ BOOL ReportFailedFiles()
         return FALSE;
     char message[1400];
     ZeroMemory(message, sizeof message);
-    wsprintfA(message, Message(FailedFilesMessage), FailedFiles, Description.productName);
+    wsprintfA(message, Message(FailedFilesMessage), FailedFiles, ProductName());
     MessageBoxA(SetupDialog, message, Caption, MB_OK | MB_ICONERROR);
     return TRUE;
 }

@@ -21,6 +21,13 @@ int SetupExitCode;
 BOOL Quiet;
 BOOL NotRecorded;
 
+// Out of line on purpose: a literal's address costs a relocation at each
+// use, a call none.
+__attribute__((noinline)) const char* ProductName()
+{
+    return Description.productName;
+}
+
 BOOL InInstallDir(char* result, const char* name)
 {
     return JoinPath(result, InstallDir, name);
@@ -123,7 +130,7 @@ static BOOL IsInstalledElsewhere()
     char message[768];
     ZeroMemory(message, sizeof message);
     // The product name (at most 123) and the folder (at most 259) fit.
-    wsprintfA(message, Message(InstalledElsewhereMessage), Description.productName,
+    wsprintfA(message, Message(InstalledElsewhereMessage), ProductName(),
               InstalledLocation);
     Ask(message, MB_OK);
     return TRUE;
@@ -166,8 +173,8 @@ BOOL ConfirmForeignFolder()
     char message[768];
     ZeroMemory(message, sizeof message);
     // InstallDir (at most 119) and the product name (at most 123) fit.
-    wsprintfA(message, Message(ForeignFolderMessage), InstallDir, Description.productName,
-              Description.productName);
+    wsprintfA(message, Message(ForeignFolderMessage), InstallDir, ProductName(),
+              ProductName());
     return Ask(message, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
@@ -208,7 +215,7 @@ void LogWaitFor()
 
 void LogAppName()
 {
-    WriteLog(AppSection, NameKey, Description.productName);
+    WriteLog(AppSection, NameKey, ProductName());
 }
 
 // Creates folder and every folder above it, those it makes with attributes.
@@ -260,7 +267,7 @@ BOOL WaitForRunningCopy()
     char mainFilePath[PathSize];
     ZeroMemory(prompt, sizeof prompt);
     ZeroMemory(mainFilePath, sizeof mainFilePath);
-    wsprintfA(prompt, Message(RunningCopyMessage), Description.productName);
+    wsprintfA(prompt, Message(RunningCopyMessage), ProductName());
     MainFilePath(mainFilePath);
 
     while (IsProductRunning(mainFilePath))

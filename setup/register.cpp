@@ -51,7 +51,7 @@ static void DescribeProduct()
 
 void RecordInstallLocation()
 {
-    ProductKeyPath(UninstallKey, Description.productName);
+    ProductKeyPath(UninstallKey, ProductName());
     WriteUninstallString("InstallLocation", InstallDir);
 }
 
@@ -73,7 +73,7 @@ void RegisterUninstaller()
     InInstallDir(uninstallerPath, "Uninst.exe");
     // Quoted: unquoted, a path with blanks starts another program, or none.
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
-    WriteUninstallString("DisplayName", Description.productName);
+    WriteUninstallString("DisplayName", ProductName());
     WriteUninstallString("UninstallString", command);
     if (Description.unattended) {
         wsprintfA(command, "\"%s\" /S %s", uninstallerPath, UninstallLogPath);
@@ -81,7 +81,7 @@ void RegisterUninstaller()
     }
     DescribeProduct();
 
-    wsprintfA(title, "Uninstall %s", Description.productName);
+    wsprintfA(title, "Uninstall %s", ProductName());
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
 }

@@ -79,6 +79,9 @@ int RunUnattendedSetup(const char* arguments);
 // Default locations.
 void ProposeDefaultLocations();
 
+// The product's name (Description.productName), for code that names it.
+const char* ProductName();
+
 // Install sequence.
 // JoinPath with InstallDir; MainFilePath: the product's main file there.
 BOOL InInstallDir(char* result, const char* name);

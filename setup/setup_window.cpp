@@ -18,7 +18,7 @@ static BOOL Installing;
 
 HWND FindOpenSetup()
 {
-    wsprintfA(Caption, "%s Setup", Description.productName);
+    wsprintfA(Caption, "%s Setup", ProductName());
     return FindWindowA("Setup", Caption);
 }
 
@@ -130,7 +130,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: {
         char greeting[256];
         ZeroMemory(greeting, sizeof greeting);
-        wsprintfA(greeting, Message(GreetingMessage), Description.productName);
+        wsprintfA(greeting, Message(GreetingMessage), ProductName());
         SetDlgItemTextA(window, GreetingTextId, greeting);
         SetWindowTextA(window, Caption);
         return TRUE;  // focus goes to the first tab stop, the edit box
