@@ -180,9 +180,9 @@ static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
     DWORD copied = 0;
     BOOL complete = FALSE;
     // The kept expansion rewound; where none is kept, or it fails, a new one.
-    // Bytes that differ end a comparison at once: most compared files differ
-    // from the start, or not at all, and a difference is never wrong to find.
-    for (int pass = 0; ready && !complete && pass < 2 - comparing; pass++) {
+    // (Compared, a file that differs fails both: bytes that differ end a
+    // comparison, and LZ32 rewound may give other bytes than a new one.)
+    for (int pass = 0; ready && !complete && pass < 2; pass++) {
         BOOL rewound = KeptSource != NULL;
         if (rewound) {
             ready = LzSeek(Kept, 0, FILE_BEGIN) == 0;
@@ -204,10 +204,11 @@ static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
         // expand the last file again from what it had kept.
         complete = ready && Copy(Kept, targetFile, &copied, comparing) && copied == promised &&
                    (!rewound || AtEnd(source));
-        // (A compared file is open for reading only: it cannot be cut.)
         if (rewound && !complete) {
             DropExpansion();
-            ready = Seek(targetFile, 0) && SetEndOfFile(targetFile);
+            ready = Seek(targetFile, 0) && (comparing || SetEndOfFile(targetFile));
+        } else if (!complete) {
+            break;  // a new one: rewound, it would fail the same
         }
         // Where a new one succeeds, the kept one failed: LZ32 does not start
         // again from the source when rewound.

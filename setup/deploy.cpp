@@ -56,9 +56,11 @@ BOOL IsPlainBelowInstallDir(const char* folder)
 // of their own would cost more than the expansion of most files.
 static char StagingFolder[PathSize];
 static HANDLE Staged;  // none yet: zero, which keeps it out of the image's data
-// Beside a file that stands, a new one is expanded under a random name of
-// this length ("osf1234.tmp" is as long), and then put in its place.
-enum { FreshNameLength = 11 };
+// Beside a file that stands, a new one is expanded under a name of its own
+// and then put in its place: the start of the staging folder's random name,
+// new with every install, and a count. As long as the system's temporary
+// names ("osf1234.tmp"), up to a million files.
+static int FreshCount;
 // The folder of the last target, made already; and whether this install made it.
 static char MadeFolder[PathSize];
 static BOOL NewFolder;
@@ -119,16 +121,16 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         if (replacing && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && MatchesExpansion(target, Staged))
             return TRUE;
         if (replacing) {
-            // A random name, no longer than the system's temporary names,
-            // that ExpandFile creates only where none stands: one taken
-            // meanwhile fails the file, never overwrites. (Reserving a
-            // name through the system and giving it up again took two
-            // more file operations a file.)
+            // A name that ExpandFile creates only where none stands: one
+            // taken meanwhile fails the file, never overwrites. (Reserving
+            // a name through the system and giving it up again took two
+            // more file operations a file; a random name a file, a
+            // cryptographic provider loaded and let go each time.)
             char name[RandomNameLength + 1];
             ZeroMemory(name, sizeof name);
-            ok = MakeRandomName(name);
-            name[FreshNameLength] = '\0';
-            ok = ok && JoinPath(fresh, MadeFolder, name);
+            wsprintfA(name, "%.6s%05X", StagingFolder + PathLength(StagingFolder) - RandomNameLength,
+                      ++FreshCount);
+            ok = JoinPath(fresh, MadeFolder, name);
             into = fresh;
         }
     }
