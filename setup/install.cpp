@@ -57,9 +57,6 @@ static void WriteLog(const char* section, const char* key, const char* value)
         NotRecorded = TRUE;
 }
 
-// The uninstall command holds InstallDir twice; beyond this it does not fit.
-enum { MaxInstallDirLength = 118 };
-
 // TRUE when only administrators can change InstallDir and the folders
 // above it; else says which one others can change.
 static BOOL IsInstallDirTrusted()
@@ -69,7 +66,8 @@ static BOOL IsInstallDirTrusted()
     ZeroMemory(message, sizeof message);
     if (IsFolderChainAdministratorsOnly(InstallDir, refused))
         return TRUE;
-    // Both are at most 119 characters here, so the text fits.
+    // Both are at most 191 characters here (the manifest tool bounds the
+    // product's limit to 190), so the text fits.
     wsprintfA(message,
               "Setup cannot install into %s: users other than administrators can change %s. "
               "Please choose a new directory, or one in Program Files.",
@@ -80,16 +78,19 @@ static BOOL IsInstallDirTrusted()
 
 BOOL IsInstallDirAccepted()
 {
+    char message[512];
+    ZeroMemory(message, sizeof message);
     int length = PathLength(InstallDir);
     int meaningful = length > 0 && InstallDir[length - 1] == '\\' ? length - 1 : length;
-    if (meaningful > MaxInstallDirLength) {
-        Ask("The directory you entered is too long. Please choose one of at most 118 characters.",
-            MB_OK);
+    // Beyond it the product's longest name would not fit a path.
+    if (meaningful > Description.maxInstallDirLength) {
+        wsprintfA(message,
+                  "The directory you entered is too long. Please choose one of at most %d characters.",
+                  Description.maxInstallDirLength);
+        Ask(message, MB_OK);
         return FALSE;
     }
 
-    char message[512];
-    ZeroMemory(message, sizeof message);
     switch (CheckFolder(InstallDir)) {
     case FolderAllowed:
         return IsInstallDirTrusted();
@@ -107,7 +108,7 @@ BOOL IsInstallDirAccepted()
             MB_OK);
         return FALSE;
     case FolderShared:
-        // InstallDir is at most 119 characters here, so the text fits.
+        // InstallDir is at most 191 characters here, so the text fits.
         wsprintfA(message,
                   "Setup cannot install into %s: it holds much more than this program, and "
                   "uninstalling would remove it with everything in it. Please choose a "
@@ -178,7 +179,7 @@ BOOL ConfirmForeignFolder()
 
     char message[768];
     ZeroMemory(message, sizeof message);
-    // InstallDir (at most 119) and the product name (at most 123) fit.
+    // InstallDir (at most 190) and the product name (at most 123) fit.
     wsprintfA(message,
               "The directory %s is not empty.\n\nIf you install %s here, uninstalling it will "
               "remove this directory with everything in it, including files that do not "

@@ -15,6 +15,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
                         "Setup", MB_OK | MB_ICONERROR);
         return ExitDamaged;
     }
+    // The names are bytes of the product's code page: under another one they
+    // would name other files, folders and keys (and the product's name would
+    // show wrong, so the message leaves it out). Before anything else.
+    UINT systemCodePage = GetACP();
+    if (Description.codePage != 0 && Description.codePage != systemCodePage) {
+        if (!unattended) {
+            char message[256];
+            ZeroMemory(message, sizeof message);
+            wsprintfA(message,
+                      "This setup program is made for Windows code page %u, and this system "
+                      "uses code page %u. Please install it on a system whose language for "
+                      "non-Unicode programs uses code page %u.",
+                      Description.codePage, systemCodePage, Description.codePage);
+            MessageBoxA(NULL, message, "Setup", MB_OK | MB_ICONERROR);
+        }
+        return ExitOtherCodePage;
+    }
     if (unattended)
         return RunUnattendedSetup(arguments);
     return RunSetup(instance, showCommand);

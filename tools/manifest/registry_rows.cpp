@@ -28,15 +28,16 @@ bool ReadRegistryRow(const toml::table& table, RegistryRow& row) {
 
     const toml::node* keyNode = nullptr;
     Keep([&] {
-        Text key = ReadText(s, "key", true);
+        // Keys and values may hold the product's name, in its code page.
+        Text key = ReadName(s, "key", true);
         CheckRegistryKey(key.node, "[[registry]] key", key.value);
         row.key = key.value;
         keyNode = key.node;
     });
 
     const bool valueRead = Keep([&] {
-        Text value = ReadText(s, "value", false);
-        CheckLength(value.node, "[[registry]] value", value.value, 0, kMaxRegistryText,
+        Text value = ReadName(s, "value", false);
+        CheckLength(value.node, "[[registry]] value", value.ansi, 0, kMaxRegistryText,
                     "the programs hold it in 256 characters");
         row.value = value.value;
     });
