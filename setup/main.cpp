@@ -18,8 +18,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     // The names are bytes of the product's code page: under another one they
     // would name other files, folders and keys (and the product's name would
     // show wrong, so the message leaves it out). Before anything else.
-    UINT systemCodePage = GetACP();
-    if (Description.codePage != 0 && Description.codePage != systemCodePage) {
+    UINT systemCodePage;
+    if (Description.codePage != 0 && Description.codePage != (systemCodePage = GetACP())) {
         if (!unattended) {
             char message[256];
             ZeroMemory(message, sizeof message);
