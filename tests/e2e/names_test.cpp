@@ -1,7 +1,10 @@
 // Names beyond ASCII and long names, end to end: Glyphbøx, built for code
 // page 1252, installs é, ü, © and ø in its names and a name of 204
 // characters, which leaves an install folder of 54; Cyrilbox, built for 1251,
-// is refused on this system before anything changes.
+// is refused on this system before anything changes. (Wine gives its
+// programs the code page of the Unix locale it started with, 1252 for an
+// English one or none; a program started from a Windows program keeps it, so
+// the other side of a mismatch is a product of another code page.)
 #include <gtest/gtest.h>
 
 #include <string>
