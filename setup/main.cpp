@@ -24,9 +24,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
             char message[256];
             ZeroMemory(message, sizeof message);
             wsprintfA(message,
-                      "This setup program is made for Windows code page %u, and this system "
-                      "uses code page %u. Please install it on a system whose language for "
-                      "non-Unicode programs uses code page %u.",
+                      "This setup program needs Windows code page %u, and this system uses "
+                      "%u. Please choose a language for non-Unicode programs that uses %u.",
                       Description.codePage, systemCodePage, Description.codePage);
             MessageBoxA(NULL, message, "Setup", MB_OK | MB_ICONERROR);
         }

@@ -143,8 +143,8 @@ TEST_F(Names, UnattendedRefusesAFolderTooLongForTheLongestNameAndInstallsAtTheLi
 TEST_F(Names, AnotherCodePageIsRefusedBeforeAnythingChanges)
 {
     const std::string message =
-        "This setup program is made for Windows code page 1251, and this system uses code page 1252. "
-        "Please install it on a system whose language for non-Unicode programs uses code page 1251.";
+        "This setup program needs Windows code page 1251, and this system uses 1252. Please choose a "
+        "language for non-Unicode programs that uses 1251.";
     driver::Process setup = driver::Start(kCyrilbox);
     HWND box = driver::WaitForMessageBox("Setup", setup.id);
     ASSERT_NE(nullptr, box) << "no refusal of another code page";
