@@ -322,6 +322,8 @@ void Plant(const fs::path& folder, size_t row) {
         case 114:
         case 115: WriteText(dist / "caf\xC3\xA9.htm", "e acute"); break;
         case 116: WriteText(dist / "Uninst.exe" / "x.htm", "setup's own"); break;
+        case 117: WriteText(dist / "caf\xC3\xA9.htm", "e acute"); break;
+        case 118: WriteText(dist / "\xE5\xAD\x97.htm", "a character of 932"); break;
         default: break;
     }
 }
@@ -361,6 +363,12 @@ std::vector<Case> PlantedCases() {
         // 115
         {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "caf??.htm"])"}}), "holds \"\xC3\xA9\" (U+00E9)", 15},
         {Edited({{kInto, ""}}), "name \"Uninst.exe\\x.htm\" lies in a folder named like the uninstaller", 15},
+        // with a code page, a folder's names beyond ASCII are names like any other, or refused by their character
+        {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}), "", 0},
+        {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}),
+         "[[folder]] file \"\xE5\xAD\x97.htm\" holds \"\xE5\xAD\x97\" (U+5B57) at character 1, which code page 1252 does "
+         "not have",
+         16},
     };
 }
 
