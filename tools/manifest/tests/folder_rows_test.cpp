@@ -324,6 +324,7 @@ void Plant(const fs::path& folder, size_t row) {
         case 116: WriteText(dist / "Uninst.exe" / "x.htm", "setup's own"); break;
         case 117: WriteText(dist / "caf\xC3\xA9.htm", "e acute"); break;
         case 118: WriteText(dist / "\xE5\xAD\x97.htm", "a character of 932"); break;
+        case 119: WriteText(dist / "caf\xE9.htm", "Latin-1, not UTF-8"); break;
         default: break;
     }
 }
@@ -368,6 +369,9 @@ std::vector<Case> PlantedCases() {
         {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}),
          "[[folder]] file \"\xE5\xAD\x97.htm\" holds \"\xE5\xAD\x97\" (U+5B57) at character 1, which code page 1252 does "
          "not have",
+         16},
+        {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}),
+         "[[folder]] file \"caf\\xE9.htm\" holds byte 0xE9 at character 4, which does not begin a character of UTF-8",
          16},
     };
 }
