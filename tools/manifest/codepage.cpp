@@ -124,7 +124,7 @@ Converted ToCodePage(int codePage, std::string_view utf8) {
             result.badLength = std::max<size_t>(length, 1);
             return result;
         }
-        // In 932 and 950 a second byte may be 0x5C: the programs split names there.
+        // In 932, 936 and 950 a second byte may be 0x5C: the programs split names there.
         if (bytes.size() > 1 && bytes.find('\\') != std::string::npos) {
             result.badOffset = at;
             result.badLength = length;

@@ -59,7 +59,8 @@ void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>&
     const toml::node* withValue = nullptr;
     for (size_t i = 0; i < m.registry.size(); ++i) {
         const RegistryRow& row = m.registry[i];
-        if (row.root != "HKLM" || !SameIgnoringCase(row.key, key)) continue;
+        // The registry ignores case beyond ASCII too.
+        if (row.root != "HKLM" || Upper(row.key) != Upper(key)) continue;
         if (row.value.empty()) return;
         if (!withValue) withValue = tables[i]->get("value");
     }

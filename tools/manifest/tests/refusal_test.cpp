@@ -440,6 +440,10 @@ std::vector<Case> Cases() {
         // Windows takes "\xC3\xA9" and "\xC3\x89" for one name, as it takes "a" and "A"
         {CodePage("1252", {{kName2, "name = 'caf\xC3\x89.txt'"}, {R"(name = "Quill.chm")", "name = 'CAF\xC3\xA9.txt'"}}),
          "[[file]] name \"CAF\xC3\xA9.txt\" is already installed by the row on line 23", 28},
+        // the Add/Remove Programs row names the product's key in any case, as the registry takes it
+        {CodePage("1252", {{R"(name = "Quillmere")", "name = \"Quillm\xC3\xA8re\""},
+                           {kArpLine, Literal("key", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QUILLM\xC3\x88RE")}}),
+         nullptr, 0},
         {CodePage("1251", {{kName2, "name = '\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0.txt'"},
                            {R"(name = "Quill.chm")", "name = '\xD0\xBA\xD0\xBD\xD0\x98\xD0\x93\xD0\xB0.txt'"}}),
          "is already installed by the row on line 23", 28},
