@@ -31,7 +31,7 @@ inline constexpr size_t kMaxPath = 259;              // MAX_PATH less the termin
 // The longest install folder setup accepts for any product (without a
 // trailing backslash): its refusals name the folder and one above it in 512
 // characters. A product's own limit is lower where its longest name needs
-// it (InstallFolderLimit).
+// it (InstallFolderLimitFor).
 inline constexpr size_t kMaxInstallFolder = 190;
 // Setup expands a file beside it under a name from GetTempFileNameA, which
 // takes a folder of at most MAX_PATH - 14 characters, its backslash included.
