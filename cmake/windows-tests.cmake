@@ -134,7 +134,7 @@ add_executable(e2e_tests ${E2E_SOURCES})
 target_link_libraries(e2e_tests PRIVATE test_support gtest_main)
 target_link_options(e2e_tests PRIVATE -static)
 add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup CrowdboxSetup Uninst
-                 Upgradebox1Setup Upgradebox2Setup)
+                 Upgradebox1Setup Upgradebox2Setup GlyphboxSetup CyrilboxSetup)
 target_link_libraries(e2e_tests PRIVATE ole32 uuid shell32)
 
 # A library that leaves a marker file wherever it is loaded, planted under
@@ -173,6 +173,10 @@ add_setup_program(QuireboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/quire
 # Two versions of one product, for upgrades.
 add_setup_program(Upgradebox1Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v1/product.toml)
 add_setup_program(Upgradebox2Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v2/product.toml)
+# Names beyond ASCII: a product of code page 1252 with a name of 204 characters,
+# and one of code page 1251, which a system of 1252 refuses.
+add_setup_program(GlyphboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/glyphbox/product.toml)
+add_setup_program(CyrilboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/cyrilbox/product.toml)
 # A product that names its vendor in every way the version record and icon can.
 add_setup_program(MarkboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/markbox/product.toml)
 target_compile_definitions(win_tests PRIVATE WRENFIELD_MARKBOX_SETUP="$<TARGET_FILE:MarkboxSetup>")
@@ -195,6 +199,8 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_UPGRADEBOX1_SETUP="$<TARGET_FILE:Upgradebox1Setup>"
     WRENFIELD_UPGRADEBOX2_SETUP="$<TARGET_FILE:Upgradebox2Setup>"
     WRENFIELD_CROWDBOX_SETUP="$<TARGET_FILE:CrowdboxSetup>"
+    WRENFIELD_GLYPHBOX_SETUP="$<TARGET_FILE:GlyphboxSetup>"
+    WRENFIELD_CYRILBOX_SETUP="$<TARGET_FILE:CyrilboxSetup>"
     WRENFIELD_CROWDBOX_DIR="${CROWDBOX_DIR}"
     WRENFIELD_CROWDBOX_SMALL=${CROWDBOX_SMALL}
     WRENFIELD_CROWDBOX_LARGE=${CROWDBOX_LARGE}

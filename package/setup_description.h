@@ -19,7 +19,7 @@ extern const int PayloadRowCount, RegistryRowCount, ObsoleteFileCount;
 // The product's files, in installation order.
 struct PayloadFile {
     const unsigned short* resourceId;             // type "Files"
-    const char* const* fileName;                  // relative to InstallDir, < 260
+    const char* const* fileName;                  // relative to InstallDir, fits with it in 259
     const char* const* shortcutName;              // without ".lnk"; empty: none
 };
 
@@ -43,8 +43,9 @@ struct SetupDescription {
     int launchFileIndex;                          // negative: start nothing
     const char* productVersion;                   // for Add/Remove Programs; may be empty; < 32
     const char* publisher;                        // likewise; < 256
-    int unattended;                               // 1: /S and /D= are read; last, so that
-                                                  // descriptions without it leave it 0
+    int unattended;                               // 1: /S and /D= are read
+    int maxInstallDirLength;                      // what the longest name leaves of a path; < 191
+    unsigned codePage;                            // of the names; 0: they are ASCII
 };
 
 extern const SetupDescription Description;

@@ -64,9 +64,6 @@ static void WriteLog(const char* section, const char* key, const char* value)
         NotRecorded = TRUE;
 }
 
-// The uninstall command holds InstallDir twice; beyond this it does not fit.
-enum { MaxInstallDirLength = 118 };
-
 // TRUE when only administrators can change InstallDir and the folders
 // above it; else says which one others can change.
 static BOOL IsInstallDirTrusted()
@@ -76,7 +73,8 @@ static BOOL IsInstallDirTrusted()
     ZeroMemory(message, sizeof message);
     if (IsFolderChainAdministratorsOnly(InstallDir, refused))
         return TRUE;
-    // Both are at most 119 characters here, so the text fits.
+    // Both are at most 191 characters here (the manifest tool bounds the
+    // product's limit to 190), so the text fits.
     wsprintfA(message, Message(UntrustedFolderMessage), InstallDir, refused);
     Ask(message, MB_OK);
     return FALSE;
@@ -84,15 +82,17 @@ static BOOL IsInstallDirTrusted()
 
 BOOL IsInstallDirAccepted()
 {
+    char message[512];
+    ZeroMemory(message, sizeof message);
     int length = PathLength(InstallDir);
     int meaningful = length > 0 && InstallDir[length - 1] == '\\' ? length - 1 : length;
-    if (meaningful > MaxInstallDirLength) {
-        Ask(Message(TooLongMessage), MB_OK);
+    // Beyond it the product's longest name would not fit a path.
+    if (meaningful > Description.maxInstallDirLength) {
+        wsprintfA(message, Message(TooLongMessage), Description.maxInstallDirLength);
+        Ask(message, MB_OK);
         return FALSE;
     }
 
-    char message[512];
-    ZeroMemory(message, sizeof message);
     switch (CheckFolder(InstallDir)) {
     case FolderAllowed:
         return IsInstallDirTrusted();
@@ -106,7 +106,7 @@ BOOL IsInstallDirAccepted()
         Ask(Message(RootMessage), MB_OK);
         return FALSE;
     case FolderShared:
-        // InstallDir is at most 119 characters here, so the text fits.
+        // InstallDir is at most 191 characters here, so the text fits.
         wsprintfA(message, Message(SharedFolderMessage), InstallDir);
         Ask(message, MB_OK);
         return FALSE;
@@ -172,7 +172,7 @@ BOOL ConfirmForeignFolder()
 
     char message[768];
     ZeroMemory(message, sizeof message);
-    // InstallDir (at most 119) and the product name (at most 123) fit.
+    // InstallDir (at most 190) and the product name (at most 123) fit.
     wsprintfA(message, Message(ForeignFolderMessage), InstallDir, ProductName(),
               ProductName());
     return Ask(message, MB_YESNO | MB_ICONWARNING) == IDYES;

@@ -13,6 +13,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
             MessageBoxA(NULL, Message(DamagedMessage), "Setup", MB_OK | MB_ICONERROR);
         return ExitDamaged;
     }
+    // The names are bytes of the product's code page: under another one they
+    // would name other files, folders and keys (and the product's name would
+    // show wrong, so the message leaves it out). Before anything else.
+    UINT systemCodePage;
+    if (Description.codePage != 0 && Description.codePage != (systemCodePage = GetACP())) {
+        if (!unattended) {
+            char message[256];
+            ZeroMemory(message, sizeof message);
+            wsprintfA(message, Message(OtherCodePageMessage), Description.codePage, systemCodePage,
+                      Description.codePage);
+            MessageBoxA(NULL, message, "Setup", MB_OK | MB_ICONERROR);
+        }
+        return ExitOtherCodePage;
+    }
     if (unattended)
         return RunUnattendedSetup(arguments);
     return RunSetup(instance, showCommand);

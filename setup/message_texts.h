@@ -9,13 +9,16 @@
 
 #define SETUP_MESSAGES(TEXT)                                                                       \
     TEXT(DamagedMessage, "This setup program is damaged. Please download it again.")               \
+    TEXT(OtherCodePageMessage,                                                                     \
+         "This setup program needs Windows code page %u, and this system uses "                    \
+         "%u. Please choose a language for non-Unicode programs that uses %u.")                    \
     TEXT(NoExpansionMessage,                                                                       \
          "Setup cannot run: lz32.dll could not be loaded from the Windows system folder.")          \
     TEXT(UntrustedFolderMessage,                                                                   \
          "Setup cannot install into %s: users other than administrators can change %s. "          \
          "Please choose a new directory, or one in Program Files.")                                \
     TEXT(TooLongMessage,                                                                           \
-         "The directory you entered is too long. Please choose one of at most 118 characters.")    \
+         "The directory you entered is too long. Please choose one of at most %d characters.")    \
     TEXT(EmptyFolderMessage, "Please enter the directory you wish to install this program in.")    \
     TEXT(NotFullMessage,                                                                           \
          "Please enter a full path, beginning with a drive (such as C:\\) or a network "          \

@@ -27,6 +27,7 @@ enum {
     ExitDamaged = 13,           // the setup program's file is damaged
     ExitBusy = 15,              // /S: another install or removal of the product runs
     ExitInstalledElsewhere = 16,  // /S: the product is installed in another folder
+    ExitOtherCodePage = 17,     // the system's ANSI code page is not the one of the product's names
 };
 
 extern char Caption[256];             // "<product> Setup": title and message box caption

@@ -11,7 +11,7 @@
     FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CreateDirectoryA, "@8") FUNCTION(CreateMutexA, "@12") \
     FUNCTION(CreateFileA, "@28") FUNCTION(CreateFileMappingA, "@24") FUNCTION(CreateFileW, "@28") \
     FUNCTION(DeleteFileA, "@4") FUNCTION(DuplicateHandle, "@28") FUNCTION(FindClose, "@4")   \
-    FUNCTION(FindFirstFileA, "@8") FUNCTION(FlushFileBuffers, "@4") FUNCTION(FindNextFileA, "@8") FUNCTION(FindResourceA, "@12") \
+    FUNCTION(FindFirstFileA, "@8") FUNCTION(FlushFileBuffers, "@4") FUNCTION(FindNextFileA, "@8") FUNCTION(FindResourceA, "@12") FUNCTION(GetACP, "@0") \
     FUNCTION(GetCommandLineA, "@0") FUNCTION(GetCurrentProcess, "@0")                         \
     FUNCTION(GetEnvironmentVariableA, "@12") FUNCTION(GetFileAttributesA, "@4")               \
     FUNCTION(GetFileInformationByHandle, "@8") FUNCTION(GetFileSize, "@8")                    \

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "paths.h"
 #include "resources.h"
 #include "setup_description.h"
 
@@ -111,8 +112,8 @@ void ShowProgress(int done, int total, const char* fileName)
         for (int id = IDOK; id <= IDCANCEL; id++)
             EnableWindow(GetDlgItem(SetupDialog, id), FALSE);
         ShowWaitCursor();
-        // An installed name holds at most 139 characters (the manifest tool sees to it).
-        char status[256];
+        // An installed name fits a path with the install folder.
+        char status[PathSize + 48];
         ZeroMemory(status, sizeof status);
         wsprintfA(status, Message(ProgressMessage), fileName, done, total);
         SetDlgItemTextA(SetupDialog, GreetingTextId, status);

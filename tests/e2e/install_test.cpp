@@ -478,7 +478,7 @@ std::string RefusalText(Refusal refusal, const std::string& folder)
         return "Setup cannot install into the root of a drive or network share. Please choose a "
                "directory of its own for this program.";
     case TooLong:
-        return "The directory you entered is too long. Please choose one of at most 118 characters.";
+        return "The directory you entered is too long. Please choose one of at most 190 characters.";
     case Shared:
         return "Setup cannot install into " + folder +
                ": it holds much more than this program, and uninstalling would remove it with "
@@ -504,7 +504,8 @@ TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
         {"C:\\", Root},  // 5
         {"\\\\server\\share", Root},
         {"\\\\server\\share\\", Root},
-        {"C:\\" + std::string(116, 'f'), TooLong},  // 119 characters
+        // The sample's names leave any folder setup accepts at all: 190 characters.
+        {"C:\\" + std::string(188, 'f'), TooLong},  // 191 characters
         {"C:\\windows", Shared},
         {"C:\\windows\\system32", Shared},  // 10
         {"C:\\Program Files", Shared},
@@ -569,11 +570,11 @@ TEST_F(Installation, RefusesFoldersWhoseRemovalWouldTakeMoreThanTheProduct)
             EXPECT_FALSE(Exists(Join(folder, "Uninst.ini"))) << "row " << row << ": " << folder;
     }
     EXPECT_FALSE(Exists(otherProfile));
-    EXPECT_FALSE(Exists("C:\\" + std::string(116, 'f')));
+    EXPECT_FALSE(Exists("C:\\" + std::string(188, 'f')));
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Fernwickhold"));
 
-    // 118 characters still fit; the log starts at the first entry.
-    const std::string& dir = Folder("C:\\" + std::string(115, 'f'));
+    // 190 characters still fit; the log starts at the first entry.
+    const std::string& dir = Folder("C:\\" + std::string(187, 'f'));
     setup.Type(dir);
     setup.PressOk();
     EXPECT_EQ(0u, setup.WaitForEnd());

@@ -47,52 +47,7 @@ const std::string kTinkerbox = fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP
 const std::string kBrokenbox = fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP);
 const std::string kFernwickhold = fixtures::FromLinuxPath(WRENFIELD_SETUP);
 
-BOOL CALLBACK AddIfVisible(HWND window, LPARAM list)
-{
-    if (IsWindowVisible(window))
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleTopLevelWindows()
-{
-    std::vector<HWND> windows;
-    EnumWindows(AddIfVisible, reinterpret_cast<LPARAM>(&windows));
-    std::sort(windows.begin(), windows.end());
-    return windows;
-}
-
-// Runs a command line to its end and returns its exit code; every visible
-// top-level window that appears meanwhile, of any process (the uninstaller's
-// second phase is another process), fails the test, and a message box is
-// answered Cancel so that the run ends.
-DWORD RunWithoutWindows(const std::string& commandLine)
-{
-    const std::vector<HWND> before = VisibleTopLevelWindows();
-    driver::Process process = driver::StartCommandLine(commandLine);
-    EXPECT_NE(nullptr, process.handle) << "not started: " << commandLine;
-    std::vector<HWND> reported;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < driver::kWait) {
-        bool ended = WaitForSingleObject(process.handle, 20) == WAIT_OBJECT_0;
-        for (HWND window : VisibleTopLevelWindows()) {
-            if (std::binary_search(before.begin(), before.end(), window) ||
-                std::find(reported.begin(), reported.end(), window) != reported.end())
-                continue;
-            reported.push_back(window);
-            ADD_FAILURE() << "a window appeared: class " << driver::ClassOf(window) << ", title \""
-                          << driver::Text(window) << "\", text \"" << driver::MessageBoxText(window)
-                          << "\" (" << commandLine << ")";
-            driver::Command(window, IDCANCEL);
-            driver::Command(window, IDNO);
-        }
-        if (ended)
-            return driver::WaitExit(process);
-    }
-    ADD_FAILURE() << "did not end: " << commandLine;
-    driver::Kill(process);
-    return STILL_ACTIVE;
-}
+using driver::RunWithoutWindows;
 
 std::string SetupCommand(const std::string& setup, const std::string& arguments)
 {
@@ -208,7 +163,7 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
         {"/S /D=Tinkerbox", kFolderRefused},  // 5
         {"/S /D=C:\\windows", kFolderRefused},
         {"/S /D=C:\\Tinker|box", kFolderRefused},
-        {"/S /D=C:\\" + std::string(116, 't'), kFolderRefused},  // 119 characters
+        {"/S /D=C:\\" + std::string(188, 't'), kFolderRefused},  // 191 characters
         {"/S /D=C:\\" + std::string(300, 't'), kFolderRefused},
         {"/S /D=" + foreign, kFolderForeign},  // 10
         {"/S /D=\"" + running + "\"", kProductRunning},

@@ -66,4 +66,9 @@ HWND WaitForMessageBox(const char* caption, DWORD processId = 0, DWORD timeout =
 HWND OkWithFolder(HWND dialog, const std::string& folder, const char* caption, DWORD processId);
 std::string MessageBoxText(HWND box);
 
+// Runs a command line to its end and returns its exit code; every visible
+// top-level window that appears meanwhile, of any process, fails the test,
+// and a message box is answered Cancel (and No) so that the run ends.
+DWORD RunWithoutWindows(const std::string& commandLine);
+
 }  // namespace driver

@@ -39,15 +39,16 @@ std::vector<std::string> OsfEntries()
 TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
 {
     ScratchFolder scratch("deploy");
-    // The longest install folder setup accepts (118 characters) and the
-    // longest name the manifest accepts (139) in its deepest folder (126):
-    // the fresh name is made in a folder of 245 characters.
+    // An install folder and a name at both limits that setup holds them to:
+    // the fresh name is made in a folder of 246 characters with its
+    // backslash (the platform's most), and the path is 259.
     std::string dir = scratch.path() + "\\";
     dir += std::string(118 - dir.size(), 'i');
     const std::string folder = std::string(62, 'd') + "\\" + std::string(63, 'e');
-    const std::string name = folder + "\\deepest1.txt";
-    ASSERT_EQ(139u, name.size());
+    const std::string name = folder + "\\deepest12.txt";
+    ASSERT_EQ(140u, name.size());
     ASSERT_EQ(118u, dir.size());
+    ASSERT_EQ(246u, dir.size() + 1 + folder.size() + 1);
     lstrcpyA(InstallDir, dir.c_str());
 
     DWORD count = 0;
@@ -57,8 +58,12 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
     std::vector<std::string> privateBefore = machine::PrivateFolders();
     EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
     EndStaging();
+    // Again, as another install: now the file stands there, and is replaced
+    // through a fresh name beside it.
+    EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
+    EndStaging();
     std::string target = dir + "\\" + name;
-    ASSERT_EQ(258u, target.size());
+    ASSERT_EQ(259u, target.size());
     EXPECT_EQ(ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL)), ReadFileText(target));
     EXPECT_EQ(before, OsfEntries()) << "something was staged in the user's temporary folder";
     EXPECT_EQ(privateBefore, machine::PrivateFolders()) << "a staging folder was left behind";

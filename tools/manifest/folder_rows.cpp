@@ -92,13 +92,13 @@ std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const fs::path& 
         if (const toml::node* raw = s.table.get("into"); raw && raw->is_string()) {
             CheckNoDevice(raw, "[[folder]] into", raw->as_string()->get());
         }
-        Text text = ReadText(s, "into", false);
+        Text text = ReadName(s, "into", false);
         if (!text.value.empty()) {
             CheckInstalledName(text.node, "[[folder]] into", text.value);
-            CheckLength(text.node, "[[folder]] into", text.value, 1, kMaxInstalledFolder,
+            CheckLength(text.node, "[[folder]] into", text.ansi, 1, MaxInstalledFolder(),
                         "setup expands each file beside it, in a folder of at most " +
-                            std::to_string(kMaxTempNameFolder) + " characters, the install folder's " +
-                            std::to_string(kMaxInstallFolder) + " included");
+                            std::to_string(kMaxTempNameFolder) + " characters, the proposed install folder " +
+                            Proposal() + " and two backslashes included");
         }
         into = text.value;
     });
@@ -146,7 +146,7 @@ std::vector<PayloadRow> ReadFolderRow(const toml::table& table, const fs::path& 
             std::replace(name.begin(), name.end(), '/', '\\');
             if (!into.empty()) name = into + "\\" + name;
             CheckNoDevice(source.node, file + ": name", name);
-            CheckPrintable(source.node, "[[folder]] file", entry.path);
+            CheckName(source.node, "[[folder]] file", entry.path);
             if (entry.path.find('\\') != std::string::npos) {
                 Refuse(source.node, file + " holds '\\', which Windows takes for a folder separator");
             }

@@ -37,22 +37,24 @@ std::string Array(const std::string& declaration, const std::vector<std::string>
 }
 
 std::string Description(const Manifest& m) {
+    // The programs take names as bytes of the code page.
+    const auto name = [&](std::string_view text) { return CString(InCodePage(m, text)); };
     std::vector<std::string> ids, names, shortcuts, roots, keys, values, obsolete;
     for (const PayloadRow& row : m.files) {
         ids.push_back(std::to_string(row.id));
-        names.push_back(CString(row.name));
-        shortcuts.push_back(CString(row.shortcut));
+        names.push_back(name(row.name));
+        shortcuts.push_back(name(row.shortcut));
     }
     for (const RegistryRow& row : m.registry) {
         roots.push_back(CString(row.root));
-        keys.push_back(CString(row.key));
-        values.push_back(CString(row.value));
+        keys.push_back(name(row.key));
+        values.push_back(name(row.value));
     }
-    for (const std::string& name : m.obsoleteFiles) obsolete.push_back(CString(name));
+    for (const std::string& file : m.obsoleteFiles) obsolete.push_back(name(file));
     // C++ has no empty arrays: one empty name, not counted.
     if (obsolete.empty()) obsolete.push_back(CString(""));
 
-    std::string out = "// The setup description of " + m.name + ": " + Generated(m) + "\n";
+    std::string out = "// The setup description of " + CommentSafe(m.name) + ": " + Generated(m) + "\n";
     out += "#include \"setup_description.h\"\n";
     out += "\n";
     out += "const int PayloadRowCount = " + std::to_string(m.files.size()) +
@@ -68,8 +70,8 @@ std::string Description(const Manifest& m) {
     out += Array("char* const ObsoleteFiles", obsolete);
     out += "\n";
     out += "const SetupDescription Description = {\n";
-    out += "    " + CString(m.name) + ",\n";
-    out += "    " + CString(m.folder) + ",\n";
+    out += "    " + name(m.name) + ",\n";
+    out += "    " + name(m.folder) + ",\n";
     out += "    " + CString(m.windowTitle) + ",\n";
     out += "    " + CString(m.windowClass) + ",\n";
     out += "    {Ids, FileNames, ShortcutNames},\n";
@@ -79,9 +81,10 @@ std::string Description(const Manifest& m) {
     out += "    " + std::to_string(m.mainFile) + ",\n";
     out += "    " + std::to_string(m.launchFile) + ",\n";
     out += "    " + CString(m.version) + ",\n";
-    out += "    " + CString(m.publisher) + ",\n";
-    // Emitted only when set: descriptions of products that do not opt in stay as they were.
-    if (m.unattended) out += "    1,\n";
+    out += "    " + name(m.publisher) + ",\n";
+    out += "    " + std::string(m.unattended ? "1" : "0") + ",\n";
+    out += "    " + std::to_string(m.installFolderLimit) + ",\n";
+    out += "    " + std::to_string(m.codePage) + ",\n";
     out += "};\n";
     return out;
 }
@@ -142,7 +145,9 @@ std::string PayloadList(const Manifest& m, const Places& places) {
     std::string out;
     for (const PayloadRow& row : m.files) {
         out += row.built.empty() ? row.source : builtDir + row.built;
-        out += "\t" + outDir + PackedName(row.name) + "\t" + row.name.back() + "\n";
+        // SZDD keeps one byte; a name that ends in a character beyond ASCII keeps none.
+        const char last = row.name.back();
+        out += "\t" + outDir + PackedName(row.name) + "\t" + (uint8_t(last) < 0x80 ? std::string(1, last) : "") + "\n";
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "codepage.h"
 #include "read.h"
 
 namespace wrenfield::manifest {
@@ -24,6 +25,7 @@ using namespace detail;
 void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     Section top{root, "the manifest"};
     CheckKeys(top, {"product", "file", "folder", "registry", "signing"});
+    SetNameRules({});
 
     Integer mainFile, launchFile;
     Keep([&] { ReadProduct(root, folder, m, mainFile, launchFile); });
@@ -134,6 +136,15 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
     // Without the product's name, or with a registry row unread, the row sought is unknown.
     if (!m.name.empty() && registryWhole) Keep([&] { CheckUninstallRow(m, registry); });
     ReadSigning(root, folder, m);
+
+    // Setup refuses an install folder under which a name would not fit; each
+    // name fits under the proposal (CheckInstalledName).
+    const auto limitBy = [&](const std::string& name) {
+        const std::string ansi = InCodePage(m, name);
+        m.installFolderLimit = std::min(m.installFolderLimit, InstallFolderLimitFor(ansi.size(), ansi.rfind('\\')));
+    };
+    for (const PayloadRow& row : m.files) limitBy(row.name);
+    for (const std::string& name : m.obsoleteFiles) limitBy(name);
 }
 
 // Returns the problems as the command line reports them, each once.
@@ -147,6 +158,11 @@ std::vector<Problem> Problems(const std::string& file, const std::vector<Refusal
 }
 
 }  // namespace
+
+std::string InCodePage(const Manifest& manifest, std::string_view text) {
+    if (manifest.codePage == 0) return std::string(text);
+    return ToCodePage(manifest.codePage, text).bytes;
+}
 
 std::string Problem::Message() const {
     std::string out = file;

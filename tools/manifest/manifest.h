@@ -5,7 +5,7 @@
 //
 //   [product]     name, folder, window_title, window_class, main_file,
 //                 launch_file (required); launch_parameters, obsolete_files,
-//                 version, publisher, copyright, setup_icon (optional)
+//                 version, publisher, copyright, setup_icon, codepage (optional)
 //   [[file]]      source or built, name (required); id, shortcut (optional)
 //   [[folder]]    source (required); into, include, exclude, links (optional):
 //                 one payload row per file below source, sorted by path
@@ -64,6 +64,9 @@ struct Manifest {
     std::string setupIcon;      // absolute path of the vendor's icon; empty: ours
     std::string setupIconData;  // its bytes, as checked
     bool unattended = false;  // setup and uninstaller read /S (and /D=)
+    int codePage = 0;         // the Windows ANSI code page of the names; 0: they are printable ASCII
+    // The longest install folder setup accepts: what its longest installed name leaves of a path.
+    size_t installFolderLimit = kMaxInstallFolder;
     std::vector<PayloadRow> files;  // [[file]] rows and the files of [[folder]] rows, in manifest order
     std::vector<RegistryRow> registry;
     std::string signingCertificate;  // absolute paths; empty: not signed
@@ -88,6 +91,11 @@ struct Problem {
 // names ("**/" also none: "**/*.htm" takes "a.htm"); the rest matches itself,
 // byte for byte (case counts).
 bool MatchesPattern(std::string_view pattern, std::string_view path);
+
+// Returns text in the manifest's code page, as the programs hold it: the
+// product's names, each of which the reading checked (text itself without
+// a code page).
+std::string InCodePage(const Manifest& manifest, std::string_view text);
 
 // Reads and validates the manifest at path. On refusal returns false and sets
 // problems to every problem found, in the order found (the first is the one

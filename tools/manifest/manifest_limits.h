@@ -1,7 +1,8 @@
 // Every limit that a product manifest is held to, with what sets it. The
 // checks use these names; docs/manifest.md's "Limits" table states the same
-// numbers. Lengths are in characters, which are bytes: every text is
-// printable ASCII.
+// numbers. Lengths of the user's machine are in the bytes that the programs
+// hold: characters of printable ASCII, or a name's bytes in the manifest's
+// code page (one a character in the single-byte ones).
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,9 @@ namespace wrenfield::manifest {
 // Texts that the programs hold in fixed buffers.
 inline constexpr size_t kMaxProductName = 123;       // "Thank you for installing %s!" and friends
 inline constexpr size_t kMaxShortName = 15;          // window title and class
-// The proposed install folder, a name or "<Vendor>\<Product>": with "C:\Program Files (x86)\"
-// (23 characters) it stays within the install folder setup accepts (118 without a backslash).
-inline constexpr size_t kMaxProductFolder = 95;
+// The proposed install folder, a name or "<Vendor>\<Product>", below this.
+inline constexpr std::string_view kProposedRoot = "C:\\Program Files (x86)\\";
+inline constexpr size_t kMaxProductFolder = 100;
 inline constexpr size_t kMaxRegistryText = 255;      // the uninstaller reads 256-character fields
 inline constexpr size_t kMaxLaunchParameters = 255;
 inline constexpr size_t kMaxVersion = 31;
@@ -27,12 +28,32 @@ inline constexpr size_t kMaxCopyright = 255;
 // colour, uncompressed, takes about 400 KB.
 inline constexpr uint64_t kMaxIconSize = 1 << 20;
 inline constexpr size_t kMaxPath = 259;              // MAX_PATH less the terminator
-inline constexpr size_t kMaxInstallFolder = 119;     // the longest install folder setup accepts
-inline constexpr size_t kMaxInstalledName = kMaxPath - kMaxInstallFolder - 1;  // 139
+// The longest install folder setup accepts for any product (without a
+// trailing backslash): its refusals name the folder and one above it in 512
+// characters. A product's own limit is lower where its longest name needs
+// it (InstallFolderLimitFor).
+inline constexpr size_t kMaxInstallFolder = 190;
 // Setup expands a file beside it under a name from GetTempFileNameA, which
-// takes a folder of at most MAX_PATH - 14 characters.
+// takes a folder of at most MAX_PATH - 14 characters, its backslash included.
 inline constexpr size_t kMaxTempNameFolder = kMaxPath - 13;  // 246
-inline constexpr size_t kMaxInstalledFolder = kMaxTempNameFolder - kMaxInstallFolder - 1;  // 126
+// An installed name, below the shortest proposed install folder ("C:\Program
+// Files (x86)\" and one character): the proposal of the product's own folder
+// bounds it further.
+inline constexpr size_t kShortestProposal = kProposedRoot.size() + 1;  // 24
+inline constexpr size_t kMaxInstalledName = kMaxPath - kShortestProposal - 1;  // 234
+inline constexpr size_t kMaxInstalledFolder = kMaxTempNameFolder - kShortestProposal - 2;  // 220
+static_assert(kShortestProposal + kMaxProductFolder - 1 <= kMaxInstallFolder, "setup accepts every proposal");
+// The longest install folder under which a name of length characters, the
+// last backslash at slash (npos: none), still fits: the path within kMaxPath
+// and the folder of its fresh name within kMaxTempNameFolder.
+constexpr size_t InstallFolderLimitFor(size_t length, size_t slash) {
+    size_t limit = kMaxPath - 1 - length;
+    if (slash != size_t(-1) && kMaxTempNameFolder - 2 - slash < limit) limit = kMaxTempNameFolder - 2 - slash;
+    return limit;
+}
+// A UTF-8 text takes at most three bytes for a byte of a code page (the euro
+// sign, Thai); 65001 takes four for four.
+inline constexpr size_t kMaxUtf8PerByte = 3;
 inline constexpr size_t kProgramsFolderBudget = 128;  // the Start-menu Programs folder
 inline constexpr std::string_view kLinkExtension = ".lnk";
 // <Programs>\<product name>\<shortcut>.lnk within kMaxPath: 124 for a one-character name.
@@ -99,17 +120,20 @@ inline constexpr size_t kMaxKeyParts = 64;
 // The longest manifest within the limits above, written one key a line with
 // literal strings: each row and text at its longest. A [[folder]] row without
 // patterns is shorter than a [[file]] row; patterns count on their own.
-inline constexpr size_t kLongestProduct = 10 + (8 + kMaxProductName + 3) + (10 + kMaxShortName + 3) +
+inline constexpr size_t kLongestProduct = 10 + (8 + kMaxUtf8PerByte * kMaxProductName + 3) +
+                                          (10 + kMaxUtf8PerByte * kMaxProductFolder + 3) + 17 +
                                           2 * (16 + kMaxShortName + 3) + 2 * (14 + 6) + (21 + kMaxLaunchParameters + 3) +
-                                          (11 + 3 + kMaxVersion + 3) + (13 + kMaxRegistryText + 3) + 19 +
+                                          (11 + 3 + kMaxVersion + 3) + (13 + kMaxUtf8PerByte * kMaxRegistryText + 3) + 19 +
                                           (13 + 4 * kMaxCopyright + 3) + (14 + kMaxBuildPath + 3) +
-                                          (19 + kMaxObsoleteFiles * (kMaxInstalledName + 4));
-inline constexpr size_t kLongestFileRow = 1 + 9 + 11 + (10 + kMaxBuildPath + 2) + (8 + kMaxInstalledName + 2) +
-                                          (12 + kMaxShortcut + 2);
-inline constexpr size_t kLongestFolderRow = 1 + 11 + (10 + kMaxBuildPath + 2) + (8 + kMaxInstalledFolder + 2) +
-                                            2 * 13;
+                                          (19 + kMaxObsoleteFiles * (kMaxUtf8PerByte * kMaxInstalledName + 4));
+inline constexpr size_t kLongestFileRow = 1 + 9 + 11 + (10 + kMaxBuildPath + 2) +
+                                          (8 + kMaxUtf8PerByte * kMaxInstalledName + 2) +
+                                          (12 + kMaxUtf8PerByte * kMaxShortcut + 2);
+inline constexpr size_t kLongestFolderRow = 1 + 11 + (10 + kMaxBuildPath + 2) +
+                                            (8 + kMaxUtf8PerByte * kMaxInstalledFolder + 2) + 2 * 13 + 17;
 static_assert(kLongestFolderRow <= kLongestFileRow, "a folder row counts as a file row");
-inline constexpr size_t kLongestRegistryRow = 1 + 13 + 14 + (7 + kMaxRegistryText + 2) + (9 + kMaxRegistryText + 2);
+inline constexpr size_t kLongestRegistryRow = 1 + 13 + 14 + (7 + kMaxUtf8PerByte * kMaxRegistryText + 2) +
+                                              (9 + kMaxUtf8PerByte * kMaxRegistryText + 2);
 inline constexpr size_t kLongestSigning = 1 + 10 + 3 * (22 + kMaxBuildPath + 3);
 inline constexpr size_t kLongestManifest = kLongestProduct + kMaxPayloadRows * kLongestFileRow +
                                            kMaxPatterns * (kMaxPattern + 4) +

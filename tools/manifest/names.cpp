@@ -76,9 +76,9 @@ void CheckSingleName(const toml::node* at, const std::string& field, std::string
 
 // Checks a name relative to the install folder: a payload or an obsolete file.
 void CheckInstalledName(const toml::node* at, const std::string& field, std::string_view text) {
-    CheckLength(at, field, text, 1, kMaxInstalledName,
-                "the install folder may be " + std::to_string(kMaxInstallFolder) + " characters and a path " +
-                    std::to_string(kMaxPath));
+    const NameRules& rules = CurrentNameRules();
+    CheckLength(at, field, Ansi(text), 1, kMaxPath - rules.proposal - 1, "a path holds " + std::to_string(kMaxPath) +
+                " with the proposed install folder " + Proposal() + " and a backslash");
     if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
         Refuse(at, field + " " + Show(text) + " starts with a drive letter; it must be relative to the install folder");
     }
@@ -110,7 +110,7 @@ void CheckInstalledName(const toml::node* at, const std::string& field, std::str
 
 // Checks a registry key path below a root: setup and the uninstaller open it as given.
 void CheckRegistryKey(const toml::node* at, const std::string& field, std::string_view key) {
-    CheckLength(at, field, key, 1, kMaxRegistryText, "the programs hold it in 256 characters");
+    CheckLength(at, field, Ansi(key), 1, kMaxRegistryText, "the programs hold it in 256 characters");
     if (key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string_view::npos) {
         Refuse(at, field + " " + Show(key) + " must not start or end with a backslash or double one");
     }
@@ -118,14 +118,26 @@ void CheckRegistryKey(const toml::node* at, const std::string& field, std::strin
 
 // Refuses a payload name whose folder part is too long for setup to expand the file beside it.
 void CheckInstalledFolder(const toml::node* at, const std::string& field, const std::string& name) {
-    if (size_t slash = name.rfind('\\'); slash != std::string::npos && slash > kMaxInstalledFolder) {
+    const std::string ansi = Ansi(name);
+    const size_t max = MaxInstalledFolder();
+    if (size_t slash = ansi.rfind('\\'); slash != std::string::npos && slash > max) {
         Refuse(at, field + " " + Show(name) + " lies in a folder of " + std::to_string(slash) +
-                       " characters; at most " + std::to_string(kMaxInstalledFolder) +
+                       " characters; at most " + std::to_string(max) +
                        " fit (setup expands the file beside it, and the platform makes a fresh name only in a "
                        "folder of at most " + std::to_string(kMaxTempNameFolder) +
-                       " characters, the install folder's " + std::to_string(kMaxInstallFolder) + " included)");
+                       " characters, the proposed install folder " + Proposal() + " and two backslashes included)");
     }
 }
+
+// The proposed install folder for a message: "C:\Program Files (x86)\Quillmere (33 characters)".
+std::string Proposal() {
+    const NameRules& rules = CurrentNameRules();
+    const std::string text =
+        rules.proposalText.empty() ? std::string(kProposedRoot) + "<folder>" : rules.proposalText;
+    return text + " (" + std::to_string(rules.proposal) + " characters)";
+}
+
+size_t MaxInstalledFolder() { return kMaxTempNameFolder - 2 - CurrentNameRules().proposal; }
 
 // Records that a row installs name; refuses a name that an earlier row installs already.
 void ClaimName(const toml::node* at, const std::string& field, const std::string& name, Claim claim, Seen& seen) {

@@ -68,7 +68,7 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
         if (const toml::node* raw = s.table.get("name"); raw && raw->is_string()) {
             CheckNoDevice(raw, "[[file]] name", raw->as_string()->get());
         }
-        Text name = ReadText(s, "name", true);
+        Text name = ReadName(s, "name", true);
         CheckInstalledName(name.node, "[[file]] name", name.value);
         CheckInstalledFolder(name.node, "[[file]] name", name.value);
         ClaimName(name.node, "[[file]] name", name.value,
@@ -77,12 +77,12 @@ PayloadRow ReadPayloadRow(const toml::table& table, const fs::path& folder, cons
     });
 
     Keep([&] {
-        Text shortcut = ReadText(s, "shortcut", false);
+        Text shortcut = ReadName(s, "shortcut", false);
         if (!shortcut.value.empty()) {
             // The link goes to <Programs>\<product name>\<shortcut>.lnk.
-            const size_t fixed = kProgramsFolderBudget + 1 + m.name.size() + 1 + kLinkExtension.size();
+            const size_t fixed = kProgramsFolderBudget + 1 + Ansi(m.name).size() + 1 + kLinkExtension.size();
             const size_t max = kMaxPath > fixed ? kMaxPath - fixed : 0;
-            CheckLength(shortcut.node, "[[file]] shortcut", shortcut.value, 1, max,
+            CheckLength(shortcut.node, "[[file]] shortcut", shortcut.ansi, 1, max,
                         "the link path, with the Programs folder budgeted at " +
                             std::to_string(kProgramsFolderBudget) +
                             " characters, the product name and \".lnk\", must fit " + std::to_string(kMaxPath));

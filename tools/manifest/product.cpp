@@ -1,4 +1,5 @@
 // The [product] and [signing] tables.
+#include "codepage.h"
 #include "read.h"
 
 namespace wrenfield::manifest::detail {
@@ -38,12 +39,28 @@ void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manife
     if (!node->is_table()) Refuse(node, "product must be a table ([product]), not " + std::string(TypeName(node->type())));
     Section s{*node->as_table(), "[product]"};
     CheckKeys(s, {"name", "folder", "window_title", "window_class", "main_file", "launch_file", "launch_parameters",
-                  "obsolete_files", "version", "publisher", "unattended", "copyright", "setup_icon"});
+                  "obsolete_files", "version", "publisher", "unattended", "copyright", "setup_icon", "codepage"});
 
     // Each key is read on its own: a problem with one leaves the others to check.
+    // The code page first: every name is read in it.
     Keep([&] {
-        Text name = ReadText(s, "name", true);
-        CheckLength(name.node, "[product] name", name.value, 1, kMaxProductName, "setup's messages hold it");
+        if (const toml::node* codePage = Find(s, "codepage", false)) {
+            RequireType(s, "codepage", *codePage, toml::node_type::integer);
+            const int64_t number = codePage->as_integer()->get();
+            if (number < 1 || number > 65535 || !IsKnownCodePage(int(number))) {
+                std::string known;
+                for (int page : kAnsiCodePages) known += (known.empty() ? "" : ", ") + std::to_string(page);
+                Refuse(codePage, "[product] codepage " + std::to_string(number) +
+                                     " is not a Windows ANSI code page that the build can convert names to (" + known +
+                                     ")");
+            }
+            m.codePage = int(number);
+        }
+    });
+    SetNameRules({m.codePage, kShortestProposal, ""});
+
+    Keep([&] {
+        Text name = ReadSizedName(s, "name", true, 1, kMaxProductName, "setup's messages hold it");
         CheckSingleName(name.node, "[product] name", name.value);  // it names the Start-menu folder
         m.name = name.value;
     });
@@ -51,8 +68,9 @@ void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manife
     const std::string inSixteen = "setup holds it in 16 characters";
     Keep([&] {
         // A name, or a vendor's folder and the product's below it.
-        Text folder = ReadSizedText(s, "folder", true, 1, kMaxProductFolder,
-                                    "with Program Files (x86) it must fit the 118 characters of an install folder");
+        Text folder = ReadSizedName(s, "folder", true, 1, kMaxProductFolder,
+                                    "it is proposed below " + std::string(kProposedRoot) + ", and names below it "
+                                    "need the rest of a path");
         const size_t cut = folder.value.find('\\');
         if (cut == std::string::npos) {
             CheckSingleName(folder.node, "[product] folder", folder.value);
@@ -65,6 +83,8 @@ void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manife
             CheckSingleName(folder.node, "[product] folder", folder.value.substr(cut + 1));
         }
         m.folder = folder.value;
+        // The installed names are measured below the proposal.
+        SetNameRules({m.codePage, kProposedRoot.size() + folder.ansi.size(), std::string(kProposedRoot) + folder.value});
     });
     Keep([&] { m.windowTitle = ReadSizedText(s, "window_title", true, 1, kMaxShortName, inSixteen).value; });
     Keep([&] { m.windowClass = ReadSizedText(s, "window_class", true, 1, kMaxShortName, inSixteen).value; });
@@ -93,7 +113,7 @@ void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manife
                     if (!item.is_string()) Refuse(&item, field + " must be a string, not " + TypeName(item.type()));
                     const std::string& text = item.as_string()->get();
                     CheckNoDevice(&item, field, text);
-                    CheckPrintable(&item, field, text);
+                    CheckName(&item, field, text);
                     CheckInstalledName(&item, field, text);
                     m.obsoleteFiles.push_back(text);
                 });
@@ -107,7 +127,7 @@ void ReadProduct(const toml::table& root, const fs::path& manifestFolder, Manife
     });
     Keep([&] {
         m.publisher =
-            ReadSizedText(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
+            ReadSizedName(s, "publisher", false, 0, kMaxRegistryText, "setup holds it in 256 characters").value;
     });
 
     // The vendor's identity in Setup.exe's resources.

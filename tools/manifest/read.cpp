@@ -30,21 +30,6 @@ void Note(Refusal refusal) {
 
 size_t Noted() { return noted ? noted->size() : 0; }
 
-// Returns text quoted for a message, with anything unprintable shown as \xNN.
-std::string Show(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c <= 0x7E) {
-            out += char(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out + "\"";
-}
-
 // Returns the TOML name of a node's type, for "must be ..., not ..." messages.
 const char* TypeName(toml::node_type type) {
     switch (type) {
@@ -73,14 +58,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return out;
-}
-
 // Notes each key (in file order) of section that is not among known.
 void CheckKeys(const Section& s, std::initializer_list<std::string_view> known) {
     std::vector<const toml::key*> unknown;
@@ -106,19 +83,6 @@ const toml::node* Find(const Section& s, std::string_view key, bool required) {
 void RequireType(const Section& s, std::string_view key, const toml::node& node, toml::node_type type) {
     if (node.type() != type) {
         Refuse(&node, s.label + " " + std::string(key) + " must be " + TypeName(type) + ", not " + TypeName(node.type()));
-    }
-}
-
-// Refuses text unless every byte is printable ASCII.
-void CheckPrintable(const toml::node* at, const std::string& field, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = text[i];
-        if (c < 0x20 || c > 0x7E) {
-            char detail[64];
-            std::snprintf(detail, sizeof detail, "byte 0x%02X at character %zu", c, i + 1);
-            Refuse(at, field + " " + Show(text) + " holds " + detail +
-                           ": the programs take printable ASCII only (they use the ANSI code page)");
-        }
     }
 }
 

@@ -70,6 +70,8 @@ const char* TypeName(toml::node_type type);
 
 // ASCII-only case folding: the programs compare registry keys the same way.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
+// Upper case as Windows compares names: ASCII, and the characters beyond it
+// by Unicode's simple upper case.
 std::string Upper(std::string_view text);
 
 // A table of the manifest and how messages name it ("[product]", "[[file]]").
@@ -90,7 +92,8 @@ void RequireType(const Section& s, std::string_view key, const toml::node& node,
 // Refuses text unless every byte is printable ASCII.
 void CheckPrintable(const toml::node* at, const std::string& field, std::string_view text);
 
-// Refuses text shorter than min or longer than max characters; why says what limits it.
+// Refuses text shorter than min or longer than max characters (its bytes:
+// pass a name's ansi); why says what limits it.
 void CheckLength(const toml::node* at, const std::string& field, std::string_view text, size_t min, size_t max,
                  const std::string& why);
 
@@ -98,9 +101,38 @@ void CheckLength(const toml::node* at, const std::string& field, std::string_vie
 struct Text {
     std::string value;
     const toml::node* node = nullptr;
+    std::string ansi;  // a name's bytes in the code page (ReadName); else empty
 };
 
 Text ReadText(const Section& s, std::string_view key, bool required);
+
+// What names are held to in the manifest being read: its code page and the
+// proposed install folder, kProposedRoot and [product] folder. Set by
+// ReadProduct; until then, and where folder cannot be read, names are
+// measured against the shortest proposal.
+struct NameRules {
+    int codePage = 0;  // 0: names are printable ASCII
+    size_t proposal = kShortestProposal;  // the proposed install folder's length, in the code page
+    std::string proposalText;             // for messages; empty: the shortest
+};
+void SetNameRules(NameRules rules);
+const NameRules& CurrentNameRules();
+
+// Refuses text that the programs cannot take as a name: not UTF-8, a
+// control character, without a code page anything but printable ASCII, with
+// one a character that the code page lacks. Returns its bytes in the code
+// page (the text itself without one).
+std::string CheckName(const toml::node* at, const std::string& field, std::string_view text);
+
+// Returns a checked name's bytes in the code page of the rules.
+std::string Ansi(std::string_view text);
+
+// A name: ReadText that takes what CheckName takes, with its bytes in ansi.
+Text ReadName(const Section& s, std::string_view key, bool required);
+
+// A name of min..max bytes in the code page; why says what holds it.
+Text ReadSizedName(const Section& s, std::string_view key, bool required, size_t min, size_t max,
+                   const std::string& why);
 
 // A text of min..max characters; why says what holds it.
 Text ReadSizedText(const Section& s, std::string_view key, bool required, size_t min, size_t max,
@@ -143,6 +175,12 @@ void CheckInstalledName(const toml::node* at, const std::string& field, std::str
 
 // Checks a registry key path below a root: setup and the uninstaller open it as given.
 void CheckRegistryKey(const toml::node* at, const std::string& field, std::string_view key);
+
+// The proposed install folder and its length, for a message.
+std::string Proposal();
+
+// The longest folder part of an installed name under the proposed install folder.
+size_t MaxInstalledFolder();
 
 // Refuses a payload name whose folder part is too long for setup to expand the file beside it.
 void CheckInstalledFolder(const toml::node* at, const std::string& field, const std::string& name);

@@ -28,15 +28,16 @@ bool ReadRegistryRow(const toml::table& table, RegistryRow& row) {
 
     const toml::node* keyNode = nullptr;
     Keep([&] {
-        Text key = ReadText(s, "key", true);
+        // Keys and values may hold the product's name, in its code page.
+        Text key = ReadName(s, "key", true);
         CheckRegistryKey(key.node, "[[registry]] key", key.value);
         row.key = key.value;
         keyNode = key.node;
     });
 
     const bool valueRead = Keep([&] {
-        Text value = ReadText(s, "value", false);
-        CheckLength(value.node, "[[registry]] value", value.value, 0, kMaxRegistryText,
+        Text value = ReadName(s, "value", false);
+        CheckLength(value.node, "[[registry]] value", value.ansi, 0, kMaxRegistryText,
                     "the programs hold it in 256 characters");
         row.value = value.value;
     });
@@ -58,7 +59,8 @@ void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>&
     const toml::node* withValue = nullptr;
     for (size_t i = 0; i < m.registry.size(); ++i) {
         const RegistryRow& row = m.registry[i];
-        if (row.root != "HKLM" || !SameIgnoringCase(row.key, key)) continue;
+        // The registry ignores case beyond ASCII too.
+        if (row.root != "HKLM" || Upper(row.key) != Upper(key)) continue;
         if (row.value.empty()) return;
         if (!withValue) withValue = tables[i]->get("value");
     }

@@ -54,21 +54,31 @@ bool Fits(std::string_view text, size_t min, size_t max) {
 
 // Aborts unless an accepted manifest keeps every limit the programs rely on.
 void CheckAccepted(const Manifest& m) {
-    bool ok = Fits(m.name, 1, kMaxProductName) && Fits(m.folder, 1, kMaxShortName) &&
+    // Names are held in the code page: their bytes there count.
+    const auto held = [&](const std::string& text) { return InCodePage(m, text); };
+    bool ok = Fits(held(m.name), 1, kMaxProductName) && Fits(held(m.folder), 1, kMaxProductFolder) &&
               Fits(m.windowTitle, 1, kMaxShortName) && Fits(m.windowClass, 1, kMaxShortName) &&
               Fits(m.launchParameters, 0, kMaxLaunchParameters) && Fits(m.version, 0, kMaxVersion) &&
-              Fits(m.publisher, 0, kMaxRegistryText) && !m.files.empty() && !m.registry.empty() &&
+              Fits(held(m.publisher), 0, kMaxRegistryText) && !m.files.empty() && !m.registry.empty() &&
               m.mainFile >= 0 && size_t(m.mainFile) < m.files.size() && m.launchFile >= -1 &&
               m.launchFile < int(m.files.size());
-    for (const std::string& name : m.obsoleteFiles) ok = ok && Fits(name, 1, kMaxInstalledName);
+    // Setup accepts the proposal, and every name fits a path under the folder it accepts.
+    const size_t proposal = kProposedRoot.size() + held(m.folder).size();
+    ok = ok && proposal <= m.installFolderLimit && m.installFolderLimit <= kMaxInstallFolder;
+    const auto fits = [&](const std::string& name) {
+        const std::string bytes = held(name);
+        const size_t slash = bytes.rfind('\\');
+        return Fits(bytes, 1, kMaxInstalledName) && m.installFolderLimit + 1 + bytes.size() <= kMaxPath &&
+               (slash == std::string::npos || m.installFolderLimit + 2 + slash <= kMaxTempNameFolder);
+    };
+    for (const std::string& name : m.obsoleteFiles) ok = ok && fits(name);
     for (const PayloadRow& row : m.files) {
-        ok = ok && row.id != 0 && Fits(row.name, 1, kMaxInstalledName) && Fits(row.shortcut, 0, kMaxPath) &&
-             (row.name.rfind('\\') == std::string::npos || row.name.rfind('\\') <= kMaxInstalledFolder) &&
+        ok = ok && row.id != 0 && fits(row.name) && Fits(held(row.shortcut), 0, kMaxPath) &&
              row.source.empty() != row.built.empty() &&
              std::find(std::begin(kReservedIds), std::end(kReservedIds), row.id) == std::end(kReservedIds);
     }
     for (const RegistryRow& row : m.registry) {
-        ok = ok && Fits(row.key, 1, kMaxRegistryText) && Fits(row.value, 0, kMaxRegistryText) &&
+        ok = ok && Fits(held(row.key), 1, kMaxRegistryText) && Fits(held(row.value), 0, kMaxRegistryText) &&
              std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), row.root) != std::end(kRegistryRoots);
     }
     if (!ok) std::abort();

@@ -22,15 +22,15 @@ const std::string kName2 = R"(name = 'docs\Notes.txt')";  // the second row's in
 // the order of the file, each with its line, then their number; nothing is written.
 TEST(ManifestRefusals, ReportsEveryProblemWithItsLineThenTheirNumber) {
     const std::string text =
-        Edited({{R"(folder = "Quillmere")", "folder = \"" + std::string(96, 'F') + "\""},
+        Edited({{R"(folder = "Quillmere")", "folder = \"" + std::string(101, 'F') + "\""},
                 {R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Uninst.ini", "Old.txt", "nul"])"},
                 {"id = 300", "id = 288"},
                 {kName2, "name = 'CONOUT$.txt'"},
                 {R"(shortcut = "Quillmere Help")", R"(shortcut = "QUILLMERE")"},
                 {R"(root = "HKCU")", R"(root = "HKEY_CURRENT_USER")"}});
     const std::pair<long, std::string> expected[] = {
-        {3, "[product] folder is 96 characters long; at most 95 fit (with Program Files (x86) it must fit the 118 "
-            "characters of an install folder)"},
+        {3, "[product] folder is 101 characters long; at most 100 fit (it is proposed below C:\\Program Files (x86)\\, "
+            "and names below it need the rest of a path)"},
         {9, "[product] obsolete_files entry \"Uninst.ini\" is the name of the uninstall log (Uninst.ini), which "
             "setup writes in the install folder itself"},
         {9, "[product] obsolete_files entry \"nul\" names the device NUL on Windows"},
@@ -108,8 +108,10 @@ key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendor'
         at + "[[folder]] file \"bin/CONOUT$.txt\": name \"bin\\CONOUT$.txt\" names the device CONOUT$ on Windows\n" +
         at + "[[folder]] source \"dist\" holds \"bin/docs\"" + link +
         at + "[[folder]] source \"dist\" holds \"bin/main.exe\"" + link +
-        at + "[[folder]] file \"bin/r\\xC3\\xA9sum\\xC3\\xA9.txt\" holds byte 0xC3 at character 6: the programs take "
-             "printable ASCII only (they use the ANSI code page)\n" +
+        at + "[[folder]] file \"bin/r\xC3\xA9sum\xC3\xA9.txt\" holds \"\xC3\xA9\" (U+00E9) at character 6: without a "
+             "code page the programs take names of printable ASCII only. Set codepage in [product] to the Windows "
+             "ANSI code page of the systems it is for (1252, 1250, 1254, 1256, 1257, 1258 or 936 hold all of it), or "
+             "rename it\n" +
         at + "[[folder]] file \"docs/guide.txt\": name \"docs\\guide.txt\" is already installed by the [[folder]] row "
              "on line 12 (its file \"docs/Guide.txt\"); exclude it from the [[folder]] row\n" +
         "wrenfield-manifest: " + (folder / "product.toml").string() +

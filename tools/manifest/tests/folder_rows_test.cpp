@@ -258,12 +258,12 @@ std::vector<Case> Cases() {
         {Edited({{kInto, R"(into = 'Help\')"}}), "ends with a backslash", 16},
         {Edited({{kInto, "into = 'AUX'"}}), "names the device AUX", 16},
         {Edited({{kInto, "into = 3"}}), "[[folder]] into must be a string, not an integer", 16},
-        {Edited({{kInto, "into = '" + std::string(126, 'h') + "'"}, {kSource, R"(source = "dist/b")"}, {kExclude, ""},
+        {Edited({{kInto, "into = '" + std::string(214, 'h') + "'"}, {kSource, R"(source = "dist/b")"}, {kExclude, ""},
                  {kInclude, R"(include = ["p*"])"}}),
-         "", 0},  // a folder of 126 characters, names up to 139
+         "", 0},  // below C:\Program Files (x86)\Inkwell: a folder of 214 characters, names up to 228
         // 20
-        {Edited({{kInto, "into = '" + std::string(127, 'h') + "'"}}),
-         "[[folder]] into is 127 characters long; at most 126 fit", 16},
+        {Edited({{kInto, "into = '" + std::string(215, 'h') + "'"}}),
+         "[[folder]] into is 215 characters long; at most 214 fit", 16},
         // patterns
         {Edited({{kInclude, R"(include = ["**/*.chm"])"}}),
          "[[folder]] include entry \"**/*.chm\" matches nothing below \"dist\"", 17},
@@ -311,7 +311,7 @@ void Plant(const fs::path& folder, size_t row) {
         case 103: WriteText(dist / "a\\b.htm", "backslash"); break;
         case 104: WriteText(dist / "colon:.htm", "colon"); break;
         case 105: WriteText(dist / "trailing.htm.", "dot"); break;
-        case 106: WriteText(dist / std::string(127, 'd') / "n.htm", "deep"); break;
+        case 106: WriteText(dist / std::string(215, 'd') / "n.htm", "deep"); break;
         case 107: fs::create_symlink(folder / "ink.exe", dist / "link.htm"); break;
         case 108: fs::create_directory_symlink(folder / "lone", dist / "elsewhere"); break;
         case 109: fs::create_directory_symlink(dist, dist / "b" / "loop"); break;
@@ -322,6 +322,9 @@ void Plant(const fs::path& folder, size_t row) {
         case 114:
         case 115: WriteText(dist / "caf\xC3\xA9.htm", "e acute"); break;
         case 116: WriteText(dist / "Uninst.exe" / "x.htm", "setup's own"); break;
+        case 117: WriteText(dist / "caf\xC3\xA9.htm", "e acute"); break;
+        case 118: WriteText(dist / "\xE5\xAD\x97.htm", "a character of 932"); break;
+        case 119: WriteText(dist / "caf\xE9.htm", "Latin-1, not UTF-8"); break;
         default: break;
     }
 }
@@ -334,15 +337,15 @@ std::vector<Case> PlantedCases() {
          "[[folder]] file \"a/name.htm\": name \"Help\\a\\name.htm\" is already installed by the [[folder]] row on "
          "line 15 (its file \"A/NAME.htm\")",
          15},
-        {kBase, "[[folder]] file \"caf\\xC3\\xA9.htm\" holds byte 0xC3 at character 4", 15},
+        {kBase, "[[folder]] file \"caf\xC3\xA9.htm\" holds \"\xC3\xA9\" (U+00E9) at character 4: without a code page", 15},
         {kBase, "[[folder]] file \"a\\b.htm\" holds '\\', which Windows takes for a folder separator", 15},
         {kBase, "[[folder]] file \"colon:.htm\": name \"Help\\colon:.htm\" holds the character ':'", 15},
         // 105
         {Edited({{kInclude, ""}, {kExclude, R"(exclude = ["notes.txt", "**/*.bak.htm"])"}}),
          "name \"Help\\trailing.htm.\" has a name ending in '.'", 15},
         {Edited({{kInto, ""}}),
-         "[[folder]] file \"" + std::string(127, 'd') + "/n.htm\": name \"" + std::string(127, 'd') +
-             "\\n.htm\" lies in a folder of 127 characters; at most 126 fit",
+         "[[folder]] file \"" + std::string(215, 'd') + "/n.htm\": name \"" + std::string(215, 'd') +
+             "\\n.htm\" lies in a folder of 215 characters; at most 214 fit",
          15},
         // links are never followed, wherever they lead
         {kBase, "[[folder]] source \"dist\" holds \"link.htm\", a symbolic link or special file", 15},
@@ -353,14 +356,23 @@ std::vector<Case> PlantedCases() {
         {kBase, "holds \"pipe.htm\", a symbolic link or special file", 15},
         {kBase, "[[folder]] file \"b/CONIN$.htm\": name \"Help\\b\\CONIN$.htm\" names the device CONIN$ on Windows", 15},
         {kBase,
-         "[[folder]] file \"com\\xC2\\xB3.htm\": name \"Help\\com\\xC2\\xB3.htm\" names the device COM\xC2\xB3 on "
+         "[[folder]] file \"com\xC2\xB3.htm\": name \"Help\\com\xC2\xB3.htm\" names the device COM\xC2\xB3 on "
          "Windows",
          15},
         // a name that setup cannot take is left out by a pattern; '?' stands for its one character
         {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "caf?.htm"])"}}), "", 0},
         // 115
-        {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "caf??.htm"])"}}), "holds byte 0xC3", 15},
+        {Edited({{kExclude, R"(exclude = ["**/*.bak.htm", "caf??.htm"])"}}), "holds \"\xC3\xA9\" (U+00E9)", 15},
         {Edited({{kInto, ""}}), "name \"Uninst.exe\\x.htm\" lies in a folder named like the uninstaller", 15},
+        // with a code page, a folder's names beyond ASCII are names like any other, or refused by their character
+        {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}), "", 0},
+        {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}),
+         "[[folder]] file \"\xE5\xAD\x97.htm\" holds \"\xE5\xAD\x97\" (U+5B57) at character 1, which code page 1252 does "
+         "not have",
+         16},
+        {Edited({{"launch_file = 0", "launch_file = 0\ncodepage = 1252"}}),
+         "[[folder]] file \"caf\\xE9.htm\" holds byte 0xE9 at character 4, which does not begin a character of UTF-8",
+         16},
     };
 }
 

@@ -100,6 +100,9 @@ const SetupDescription Description = {
     -1,
     "0.9",
     "Tallow $5; Ltd",
+    0,
+    190,
+    0,
 };
 )");
 
@@ -261,22 +264,98 @@ TEST(ManifestGenerate, NumericVersionTakesOnlyWhatTheFixedPartHolds) {
     }
 }
 
-// The opt-in adds one last initializer; a product without it ends as above.
-TEST(ManifestGenerate, UnattendedAddsTheLastField) {
-    for (const char* setting : {"unattended = true\n", "unattended = false\n"}) {
+// The last initializers: the opt-in, the longest install folder that the
+// longest name leaves (a path of 259 and a fresh name's folder of 246), the
+// code page.
+TEST(ManifestGenerate, TheLastFieldsAreTheOptInTheFolderLimitAndTheCodePage) {
+    const struct {
+        const char* product;  // lines added to [product]
+        const char* name;     // the installed name
+        const char* tail;
+    } cases[] = {
+        {"unattended = true\n", "docs\\guide.txt", "    1,\n    190,\n    0,\n};\n"},
+        {"unattended = false\n", "docs\\guide.txt", "    0,\n    190,\n    0,\n};\n"},
+        // "C:\\Program Files (x86)\\Tallow" is 29 characters: it leaves 229 of a path
+        {"", "d\\", "    0,\n    29,\n    0,\n};\n"},
+        {"", "deep\\", "    0,\n    30,\n    0,\n};\n"},
+        // the folder part alone: its fresh name's folder takes 246 - 2 - 215
+        {"", "f\\", "    0,\n    29,\n    0,\n};\n"},
+        // 5
+        {"codepage = 1252\n", "docs\\guide.txt", "    0,\n    190,\n    1252,\n};\n"},
+    };
+    for (size_t row = 0; row < std::size(cases); ++row) {
         TempDir dir;
         const fs::path manifest = WriteTallowmere(dir);
         std::string text = kTallowmere;
-        text.insert(text.find("\n[[file]]"), std::string("\n") + setting);
+        text.insert(text.find("\n[[file]]"), std::string("\n") + cases[row].product);
+        std::string name = cases[row].name;
+        // Rows 2..4: a name at the limit of the proposal, "C:\Program Files (x86)\Tallow".
+        if (name == "d\\") name = std::string(229, 'n');
+        if (name == "deep\\") name = "deep\\" + std::string(223, 'n');
+        if (name == "f\\") name = std::string(215, 'f') + "\\n.txt";
+        text.replace(text.find("name = 'docs\\guide.txt'"), 23, "name = '" + name + "'");
         WriteText(manifest, text);
         const fs::path out = dir.path() / "gen";
         std::ostringstream so, se;
-        ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk) << se.str();
-        const std::string tail = setting[13] == 't' ? "    \"Tallow $5; Ltd\",\n    1,\n};\n"
-                                                    : "    \"Tallow $5; Ltd\",\n};\n";
+        ASSERT_EQ(RunCommandLine({"generate", manifest.string(), out.string()}, so, se), kExitOk)
+            << "row " << row << ": " << se.str();
+        const std::string tail = cases[row].tail;
         const std::string description = ReadText(out / "setup_description.cpp");
-        EXPECT_EQ(description.substr(description.size() - tail.size()), tail) << setting;
+        EXPECT_EQ(description.substr(description.size() - tail.size()), tail) << "row " << row;
     }
+}
+
+// With a code page, what the programs read is in it: the product's name, folder
+// and publisher, the installed names and shortcuts, registry keys; what stays on
+// the build machine (packed files, lists) stays UTF-8, and the version record
+// is UTF-16.
+TEST(ManifestGenerate, NamesAreWrittenInTheCodePage) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "tallowmere";
+    WriteText(folder / "text" / "guide.txt", "Open it, read it.\n");
+    WriteText(folder / "product.toml", R"([product]
+name = "Tallowm\u00E8re"
+folder = "Tall\u00F6w"
+window_title = "Tallow"
+window_class = "TallowFrame"
+main_file = 0
+launch_file = -1
+obsolete_files = ["alt\\R\u00E9sum\u00E9.txt"]
+publisher = "\u00A9 Tallow"
+codepage = 1252
+
+[[file]]
+source = "text/guide.txt"
+name = "docs\\Caf\u00E9 \u00A9 \u00FC.txt"
+shortcut = "Gu\u00EFde"
+
+[[registry]]
+root = "HKLM"
+key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tallowm\u00E8re"
+)");
+    const fs::path out = dir.path() / "gen";
+    std::ostringstream so, se;
+    ASSERT_EQ(RunCommandLine({"generate", (folder / "product.toml").string(), out.string()}, so, se), kExitOk)
+        << se.str();
+    const std::string description = ReadText(out / "setup_description.cpp");
+    for (const char* expected : {
+             R"(static const char* const FileNames[] = {"docs\\Caf\351 \251 \374.txt"};)",
+             R"(static const char* const ShortcutNames[] = {"Gu\357de"};)",
+             R"("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tallowm\350re",)",
+             R"(static const char* const ObsoleteFiles[] = {"alt\\R\351sum\351.txt"};)",
+             "\n    \"Tallowm\\350re\",\n    \"Tall\\366w\",\n",
+             "\n    \"\\251 Tallow\",\n    0,\n    190,\n    1252,\n};\n",
+         }) {
+        EXPECT_NE(description.find(expected), std::string::npos) << expected << "\nin\n" << description;
+    }
+    // Only ASCII in the generated comment.
+    EXPECT_EQ(description.rfind("// The setup description of Tallowm__re: ", 0), 0u) << description;
+    EXPECT_NE(ReadText(out / "payload.rc").find("FILES \"payload/docs|Caf\xC3\xA9 \xC2\xA9 \xC3\xBC.txt\""),
+              std::string::npos);
+    EXPECT_NE(ReadText(out / "payload.list").find("payload/docs|Caf\xC3\xA9 \xC2\xA9 \xC3\xBC.txt\tt\n"),
+              std::string::npos);
+    EXPECT_NE(ReadText(out / "product.rc").find(R"(VALUE "ProductName", L"Tallowm\x00E8re")"), std::string::npos)
+        << ReadText(out / "product.rc");
 }
 
 TEST(ManifestGenerate, LoadKeepsRowsInFileOrder) {
@@ -520,7 +599,7 @@ TEST(ManifestProgram, RefusesWhatItCannotReadOrWrite) {
         {{"check", (sizes.path() / "limit.toml").string()}, 1, "limit.toml:1:1: not valid TOML"},
         // 10
         {{"check", (sizes.path() / "over.toml").string()}, 1,
-         "over.toml: is larger than " + std::to_string(kMaxManifestSize) + " bytes (286 MiB)"},
+         "over.toml: is larger than " + std::to_string(kMaxManifestSize) + " bytes (372 MiB)"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         RunResult r = RunProgram(dir, cases[i].args);

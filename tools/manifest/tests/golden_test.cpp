@@ -56,6 +56,9 @@ TEST(ManifestGolden, DescriptionHoldsTheSampleProduct) {
     EXPECT_STREQ(d.launchParameters, "/s");
     EXPECT_EQ(d.mainFileIndex, 0);
     EXPECT_EQ(d.launchFileIndex, 0);
+    EXPECT_EQ(d.unattended, 0);
+    EXPECT_EQ(d.maxInstallDirLength, 190);
+    EXPECT_EQ(d.codePage, 0u);
 }
 
 TEST(ManifestGolden, GeneratedTextsOfTheSampleProduct) {
@@ -93,6 +96,9 @@ const SetupDescription Description = {
     0,
     "1.0.5",
     "Fernwick Works",
+    0,
+    190,
+    0,
 };
 )");
 

@@ -37,6 +37,11 @@ std::string Product(const std::string& line) {
     return EditLines(kBase, {{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\n" + line}});
 }
 
+// kBase with codepage = number as line 12, and the lines edited.
+std::string CodePage(const std::string& number, std::initializer_list<std::pair<std::string, std::string>> edits) {
+    return EditLines(Product("codepage = " + number), edits);
+}
+
 // A manifest line key = "text" with a literal (backslash-keeping) string.
 std::string Literal(const std::string& key, const std::string& text) { return key + " = '" + text + "'"; }
 
@@ -92,11 +97,16 @@ std::vector<Case> Cases() {
          "[product] obsolete_files entry must be a string, not an integer", 9},
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = true"}}),
          "[[file]] shortcut must be a string, not a boolean", 17},
-        // texts are printable ASCII: the programs use the ANSI code page
-        {Edited({{R"(name = "Quillmere")", "name = \"Quillm\xC3\xA8re\""}}), "holds byte 0xC3 at character 7", 2},
+        // without a code page texts are printable ASCII: the programs use the ANSI code page
+        {Edited({{R"(name = "Quillmere")", "name = \"Quillm\xC3\xA8re\""}}),
+         "[product] name \"Quillm\xC3\xA8re\" holds \"\xC3\xA8\" (U+00E8) at character 7: without a code page the "
+         "programs take names of printable ASCII only. Set codepage in [product]",
+         2},
         // 25
-        {Edited({{R"(window_title = "Quillmere")", R"(window_title = "Quill\tmere")"}}), "holds byte 0x09", 4},
-        {Edited({{R"(publisher = "Quill Works")", "publisher = \"Quill W\xC3\xB6rks\""}}), "holds byte 0xC3", 11},
+        {Edited({{R"(window_title = "Quillmere")", R"(window_title = "Quill\tmere")"}}),
+         "holds a control character (U+0009) at character 6: the programs take printable ASCII only here", 4},
+        {Edited({{R"(publisher = "Quill Works")", "publisher = \"Quill W\xC3\xB6rks\""}}),
+         "holds \"\xC3\xB6\" (U+00F6) at character 8: without a code page", 11},
         // lengths of the product's texts
         {Edited({{R"(name = "Quillmere")", R"(name = "")"}}), "[product] name is empty", 2},
         {Edited({{R"(name = "Quillmere")", "name = \"" + Chars(124, 'N') + "\""}}),
@@ -114,9 +124,9 @@ std::vector<Case> Cases() {
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"" + Chars(116, 'S') + "\""}}), nullptr, 0},
         {Edited({{R"(shortcut = "Quillmere")", "shortcut = \"" + Chars(117, 'S') + "\""}}),
          "[[file]] shortcut is 117 characters long; at most 116 fit", 17},
-        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(95, 'F') + "\""}}), nullptr, 0},
-        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(96, 'F') + "\""}}),
-         "[product] folder is 96 characters long; at most 95 fit", 3},
+        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(100, 'F') + "\""}}), nullptr, 0},
+        {Edited({{R"(folder = "Quillmere")", "folder = \"" + Chars(101, 'F') + "\""}}),
+         "[product] folder is 101 characters long; at most 100 fit", 3},
         // 35
         {Edited({{R"(folder = "Quillmere")", R"(folder = "")"}}), "[product] folder is empty", 3},
         {Edited({{R"(window_title = "Quillmere")", "window_title = \"" + Chars(15, 'T') + "\""}}), nullptr, 0},
@@ -139,9 +149,12 @@ std::vector<Case> Cases() {
         {Edited({{R"(folder = "Quillmere")", R"(folder = "aux")"}}), "names the device AUX", 3},
         // payload file names
         {Edited({{kName2, "name = ''"}}), "[[file]] name is empty", 22},
-        {Edited({{kName2, Literal("name", "docs\\" + Chars(130, 'n') + ".txt")}}), nullptr, 0},
-        {Edited({{kName2, Literal("name", "docs\\" + Chars(131, 'n') + ".txt")}}),
-         "[[file]] name is 140 characters long; at most 139 fit", 22},
+        // the proposed C:\Program Files (x86)\Quillmere (32 characters) leaves 226 of a path
+        {Edited({{kName2, Literal("name", "docs\\" + Chars(217, 'n') + ".txt")}}), nullptr, 0},
+        {Edited({{kName2, Literal("name", "docs\\" + Chars(218, 'n') + ".txt")}}),
+         "[[file]] name is 227 characters long; at most 226 fit (a path holds 259 with the proposed install folder "
+         "C:\\Program Files (x86)\\Quillmere (32 characters) and a backslash)",
+         22},
         // 50
         {Edited({{kName2, R"(name = 'C:\Quill\Notes.txt')"}}), "starts with a drive letter", 22},
         {Edited({{kName2, R"(name = '\docs\Notes.txt')"}}), "starts with a backslash", 22},
@@ -245,9 +258,9 @@ std::vector<Case> Cases() {
         {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = [""])"}}),
          "[product] obsolete_files entry is empty", 9},
         // 120
-        {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = [\"" + Chars(139, 'o') + "\"]"}}), nullptr, 0},
-        {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = [\"" + Chars(140, 'o') + "\"]"}}),
-         "[product] obsolete_files entry is 140 characters long; at most 139 fit", 9},
+        {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = [\"" + Chars(226, 'o') + "\"]"}}), nullptr, 0},
+        {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = [\"" + Chars(227, 'o') + "\"]"}}),
+         "[product] obsolete_files entry is 227 characters long; at most 226 fit", 9},
         {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ['..\Old.txt'])"}}), "has a '..' component", 9},
         {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Old|.txt"])"}}), "holds the character '|'", 9},
         {Edited({{R"(obsolete_files = ["Old.txt"])", R"(obsolete_files = ["Old.txt", "quill.EXE"])"}}),
@@ -297,9 +310,9 @@ std::vector<Case> Cases() {
         {Edited({{R"(root = "HKCU")", R"(root = "HKLM")"}, {kQuillKey, R"(key = 'SYSTEM\CurrentControlSet\Services\Quill')"}, {kQuillValue, ""}}),
          nullptr, 0},
         // the folder of a payload name: setup makes a fresh name beside the file in it
-        {Edited({{kName2, Literal("name", Chars(126, 'd') + "\\" + Chars(12, 'n'))}}), nullptr, 0},
-        {Edited({{kName2, Literal("name", Chars(127, 'd') + "\\n.txt")}}),
-         "lies in a folder of 127 characters; at most 126 fit", 22},
+        {Edited({{kName2, Literal("name", Chars(212, 'd') + "\\" + Chars(13, 'n'))}}), nullptr, 0},
+        {Edited({{kName2, Literal("name", Chars(213, 'd') + "\\n.txt")}}),
+         "lies in a folder of 213 characters; at most 212 fit", 22},
         // the opt-in to unattended command lines is a boolean
         {Edited({{R"(publisher = "Quill Works")", "publisher = \"Quill Works\"\nunattended = \"yes\""}}),
          "[product] unattended must be a boolean, not a string", 12},
@@ -312,15 +325,15 @@ std::vector<Case> Cases() {
         {Edited({{kName2, "name = 'lpt0'"}}), "names the device LPT0", 22},
         // 155: COM and LPT with a superscript digit, as UTF-8
         {Edited({{kName2, "name = 'COM\xC2\xB9.txt'"}}),
-         "[[file]] name \"COM\\xC2\\xB9.txt\" names the device COM\xC2\xB9 on Windows", 22},
+         "[[file]] name \"COM\xC2\xB9.txt\" names the device COM\xC2\xB9 on Windows", 22},
         {Edited({{kName2, "name = 'lpt\xC2\xB3\\Notes.txt'"}}), "names the device LPT\xC2\xB3", 22},
         {Edited({{R"(obsolete_files = ["Old.txt"])", "obsolete_files = [\"LPT\xC2\xB2.txt\"]"}}),
-         "[product] obsolete_files entry \"LPT\\xC2\\xB2.txt\" names the device LPT\xC2\xB2 on Windows", 9},
+         "[product] obsolete_files entry \"LPT\xC2\xB2.txt\" names the device LPT\xC2\xB2 on Windows", 9},
         {Edited({{R"(shortcut = "Quillmere")", R"(shortcut = "conin$")"}}), "names the device CONIN$", 17},
         {Edited({{kName2, "name = 'COM10.txt'"}}), nullptr, 0},
         // 160
         {Edited({{kName2, "name = 'CONIN.txt'"}}), nullptr, 0},
-        {Edited({{kName2, "name = 'COM\xC2\xB4.txt'"}}), "holds byte 0xC2 at character 4", 22},  // an accent, not a digit
+        {Edited({{kName2, "name = 'COM\xC2\xB4.txt'"}}), "holds \"\xC2\xB4\" (U+00B4) at character 4", 22},  // an accent, not a digit
         // names that setup writes in the install folder itself
         {Edited({{kName2, "name = 'Uninst.exe'"}}),
          "[[file]] name \"Uninst.exe\" is the name of the uninstaller (Uninst.exe), which setup writes in the "
@@ -354,8 +367,8 @@ std::vector<Case> Cases() {
         {Product(R"(copyright = "")"), nullptr, 0},
         // 179: the version goes there too, as printable ASCII
         {Edited({{R"(version = "2.1")", R"(version = '2.1 "beta" \x')"}}), nullptr, 0},
-        {Edited({{R"(version = "2.1")", R"(version = "2.1\u00E9")"}}), "[product] version \"2.1\\xC3\\xA9\" holds byte 0xC3", 10},
-        {Edited({{R"(version = "2.1")", R"(version = "2.1\n")"}}), "holds byte 0x0A", 10},
+        {Edited({{R"(version = "2.1")", R"(version = "2.1\u00E9")"}}), "[product] version \"2.1\xC3\xA9\" holds \"\xC3\xA9\" (U+00E9) at character 4", 10},
+        {Edited({{R"(version = "2.1")", R"(version = "2.1\n")"}}), "holds a control character (U+000A)", 10},
         // the icon that replaces ours: an icon file's directory and the images it lists
         {Product(R"(setup_icon = "art/quill.ico")"), nullptr, 0},
         {Product(R"(setup_icon = "art/png.ico")"), nullptr, 0},
@@ -385,6 +398,55 @@ std::vector<Case> Cases() {
         {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill Works\')"}}), "must be a single name or two", 3},
         {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill Works\aux')"}}), "names the device AUX", 3},
         {Edited({{R"(folder = "Quillmere")", R"(folder = 'Quill:Works\Quillmere')"}}), "holds the character ':'", 3},
+        // 204: names in a code page (line 12); its bytes count, not those of UTF-8
+        {CodePage("1252", {{R"(name = "Quillmere")", "name = \"Quillm\xC3\xA8re\""},
+                           {kArpLine, Literal("key", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillm\xC3\xA8re")},
+                           {R"(folder = "Quillmere")", "folder = 'Quill W\xC3\xB6rks\\Quillm\xC3\xA8re'"},
+                           {kName2, "name = 'docs\\Caf\xC3\xA9 \xC2\xA9 \xC3\xBC.txt'"},
+                           {R"(shortcut = "Quillmere")", "shortcut = \"Quillm\xC3\xA8re \xE2\x82\xAC\""},
+                           {R"(publisher = "Quill Works")", "publisher = \"Quill W\xC3\xB6rks\""}}),
+         nullptr, 0},
+        {CodePage("1252", {{kName2, "name = 'docs\\\xE5\xAD\x97.txt'"}}),
+         "[[file]] name \"docs\\\xE5\xAD\x97.txt\" holds \"\xE5\xAD\x97\" (U+5B57) at character 6, which code page 1252 "
+         "does not have (932, 936, 949 or 950 have it): one setup program takes one code page; rename it, or build "
+         "for another code page",
+         23},
+        {CodePage("932", {{kName2, "name = 'docs\\\xE8\xA1\xA8.txt'"}}),
+         "holds \"\xE8\xA1\xA8\" (U+8868) at character 6, which code page 932 stores with a byte '\\', where the "
+         "programs would split the name; rename it",
+         23},
+        {CodePage("1234", {}),
+         "[product] codepage 1234 is not a Windows ANSI code page that the build can convert names to (1252, 1250, "
+         "1251, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950, 65001)",
+         12},
+        {CodePage("37", {}), "[product] codepage 37 is not a Windows ANSI code page", 12},  // EBCDIC
+        // 209
+        {CodePage("\"1252\"", {}), "[product] codepage must be an integer, not a string", 12},
+        {CodePage("1252", {{kName2, "name = \"docs\\\\A\\u0085B.txt\""}}),
+         "holds a control character (U+0085) at character 7, which Windows names cannot hold", 23},
+        {CodePage("1252", {{kName2, Literal("name", "docs\\" + Repeat(217, "\xC3\xA9") + ".txt")}}), nullptr, 0},
+        {CodePage("1252", {{kName2, Literal("name", "docs\\" + Repeat(218, "\xC3\xA9") + ".txt")}}),
+         "[[file]] name is 227 characters long; at most 226 fit", 23},
+        {CodePage("932", {{kName2, Literal("name", "docs\\" + Repeat(108, "\xE5\xAD\x97") + "x.txt")}}), nullptr, 0},
+        // 214
+        {CodePage("932", {{kName2, Literal("name", "docs\\" + Repeat(109, "\xE5\xAD\x97") + ".txt")}}),
+         "[[file]] name is 227 characters long; at most 226 fit", 23},
+        {CodePage("65001", {{kName2, "name = 'docs\\\xE5\xAD\x97 \xF0\x9F\x93\x9C.txt'"}}), nullptr, 0},
+        // texts that are no names stay printable ASCII
+        {CodePage("1252", {{R"(window_title = "Quillmere")", "window_title = \"Quillm\xC3\xA8re\""}}),
+         "[product] window_title \"Quillm\xC3\xA8re\" holds \"\xC3\xA8\" (U+00E8) at character 7: the programs take "
+         "printable ASCII only here",
+         4},
+        // Windows takes "\xC3\xA9" and "\xC3\x89" for one name, as it takes "a" and "A"
+        {CodePage("1252", {{kName2, "name = 'caf\xC3\x89.txt'"}, {R"(name = "Quill.chm")", "name = 'CAF\xC3\xA9.txt'"}}),
+         "[[file]] name \"CAF\xC3\xA9.txt\" is already installed by the row on line 23", 28},
+        // the Add/Remove Programs row names the product's key in any case, as the registry takes it
+        {CodePage("1252", {{R"(name = "Quillmere")", "name = \"Quillm\xC3\xA8re\""},
+                           {kArpLine, Literal("key", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QUILLM\xC3\x88RE")}}),
+         nullptr, 0},
+        {CodePage("1251", {{kName2, "name = '\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0.txt'"},
+                           {R"(name = "Quill.chm")", "name = '\xD0\xBA\xD0\xBD\xD0\x98\xD0\x93\xD0\xB0.txt'"}}),
+         "is already installed by the row on line 23", 28},
     };
 }
 

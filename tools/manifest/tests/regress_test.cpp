@@ -49,7 +49,7 @@ const Case kCases[] = {
     {"x.\"#\" = \xC3\xA9\n", kOutside, 1, 9},  // the quoted key's '#' starts no comment
     // strings and comments keep what they hold: the manifest is read, and refused for what it says
     {"# \xC2\xA9 Quill Works, caf\xC3\xA9\n[product]\nname = \"Q\"\n", "[product] has no 'folder'", 2, 0},
-    {"[product]\nname = \"Quillm\xC3\xA8re\"\n", "holds byte 0xC3 at character 7", 2, 0},
+    {"[product]\nname = \"Quillm\xC3\xA8re\"\n", "holds \"\xC3\xA8\" (U+00E8) at character 7", 2, 0},
     // 10
     {"x = [\"\xC3\xA9\", '\xC3\xA9', \"\"\"\xC3\xA9\\\n  b \xC3\xA9\"\"\", '''\xC3\xA9''']  # \xC3\xA9\n",
      "the manifest has an unknown key 'x'", 1, 0},
