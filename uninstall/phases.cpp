@@ -115,6 +115,10 @@ int RelocateToTemp()
     // change, under a name that nobody can guess.
     if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, PrivateFolder))
         return ExitNotStarted;
+    // Recorded for the next restart at once, and again after the files in
+    // it (the platform removes only an empty folder): a phase killed at any
+    // point leaves nothing for good.
+    MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
     KILL_POINT("private folder made");
     // The log is read once, to copy it; from here on only the copy, which
     // is what gets checked.
@@ -127,8 +131,6 @@ int RelocateToTemp()
         !CopyFileA(modulePath, TempExePath, TRUE))
         return ExitNotStarted;
     KILL_POINT("program copied");
-    // Recorded for the next restart at once, the folder after the files in
-    // it: a phase killed before it removed them leaves nothing for good.
     MoveFileAtRestart(TempExePath, NULL);
     MoveFileAtRestart(ActiveLogPath, NULL);
     MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -204,6 +206,35 @@ int RelaunchFromTemp()
 
 // Phase 2's folder, once RunsFromPrivateFolder found it.
 static char OwnFolder[PathSize];
+
+// Removes the private folders that killed uninstalls of this product left
+// behind, which would wait for a restart: those whose copied log names the
+// product. Only while the product's lock is held, so that no phase of
+// another run uses one; this phase's own (recorded for the restart) loses
+// its log, as it would.
+static void RemoveKilledPhasesFolders()
+{
+    char temp[PathSize];
+    char path[2 * PathSize + 16];
+    char folder[PathSize];
+    char name[256];
+    WIN32_FIND_DATAA entry;
+    if (!GetWindowsTempFolder(temp))
+        return;
+    wsprintfA(path, "%s\\*", temp);
+    HANDLE search = FindFirstFileA(path, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // "<temp>\<random name>\Uninst.ini", the shape of phase 2's own.
+        wsprintfA(path, "%s\\%s\\" LogFileName, temp, entry.cFileName);
+        if (InProtectedTempFolder(path, folder) &&
+            GetPrivateProfileStringA(AppSection, NameKey, "", name, sizeof name, path) != 0 &&
+            lstrcmpiA(name, AppName) == 0)
+            RemoveFolderTree(folder);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
 
 BOOL RunsFromPrivateFolder()
 {
@@ -404,6 +435,7 @@ int RunPhaseTwo()
     // The record of the log goes last, after everything that it vouched for.
     RemoveProductKey();
     KILL_POINT("entry removed");
+    RemoveKilledPhasesFolders();
     RemoveSelf();
     OfferRestart();
     return !Quiet;
