@@ -266,13 +266,35 @@ TEST_F(InterruptedUninstall, APhaseOneKilledAtItsQuestionLeavesNothingForGood)
             continue;
         size_t program = renames.find(folder + "\\Uninst.exe" + '\0');
         size_t log = renames.find(folder + "\\Uninst.ini" + '\0');
-        size_t itself = renames.find(folder + '\0');
+        size_t itself = renames.rfind(folder + '\0');
         EXPECT_NE(std::string::npos, program) << folder;
         EXPECT_NE(std::string::npos, log) << folder;
         EXPECT_NE(std::string::npos, itself) << folder;
         EXPECT_LT(std::max(program, log), itself) << folder;
     }
     ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+}
+
+// What killed uninstalls left in the Windows folder's Temp (a private
+// folder with the copies) goes with the next uninstall of the product that
+// runs to its end, rather than at a restart; another product's stays.
+TEST_F(InterruptedUninstall, TheNextUninstallRemovesWhatKilledOnesOfTheProductLeft)
+{
+    Install(kTinkerbox);
+    const std::string ours = machine::WindowsTempFolder() + "0123456789abcdef0123456789ABCDEF";
+    const std::string theirs = machine::WindowsTempFolder() + "fedcba9876543210fedcba9876543210";
+    for (const std::string& folder : {ours, theirs}) {
+        CreateDirectoryA(folder.c_str(), NULL);
+        fixtures::WriteFileText(folder + "\\Uninst.exe", "a copy of the uninstaller");
+        fixtures::WriteFileText(folder + "\\Uninst.ini",
+                                std::string("[App]\r\nName=") + (folder == ours ? "tinkerbox" : "Tinkerbox2") + "\r\n");
+    }
+    privateBefore_ = machine::PrivateFolders();
+    ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+    EXPECT_FALSE(Exists(ours)) << "a killed uninstall's folder waits for the restart";
+    EXPECT_TRUE(Exists(theirs + "\\Uninst.ini")) << "another product's folder is removed";
+    fixtures::RemoveTree(ours);
+    fixtures::RemoveTree(theirs);
 }
 
 }  // namespace
