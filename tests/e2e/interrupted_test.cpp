@@ -163,14 +163,10 @@ TEST_F(InterruptedInstall, KilledAtRandomMomentsTheNextRunsFinish)
         driver::Process process = driver::StartCommandLine(uninstalling ? QuietCommand(kTinkerbox) : setup);
         ASSERT_NE(nullptr, process.handle) << row;
         Sleep(at);
-        // Phase 2 too, where it runs already.
-        for (const std::string& folder : machine::PrivateFolders())
-            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) == privateBefore_.end())
-                if (HANDLE phaseTwo = FindProcess(folder + "\\Uninst.exe")) {
-                    TerminateProcess(phaseTwo, 0);
-                    CloseHandle(phaseTwo);
-                }
+        // Phase 2 too, where it runs already: after phase 1, which then
+        // starts none any more.
         driver::Kill(process);
+        interruption::EndPhaseTwo(privateBefore_, true);
 
         driver::Process again = driver::StartCommandLine(setup);
         DWORD code = driver::WaitExit(again, 60000);

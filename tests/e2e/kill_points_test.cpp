@@ -57,7 +57,7 @@ const Row kRows[] = {
     // A fresh install.
     {kInstall, "folder made", 0, false},
     {kInstall, "location recorded", 0, true},
-    {kInstall, "log begun", 0, true},
+    {kInstall, "log begun", 0, false},
     {kInstall, "group made", 0, false},
     {kInstall, "log written", 0, true},  // 5
     {kInstall, "log in place", 0, true},
@@ -79,7 +79,7 @@ const Row kRows[] = {
     {kUpgrade, "stale file removed#1", 0, false},
     {kUpgrade, "stale file removed#3", 0, false},
     {kUpgrade, "stale folder removed#1", 0, true},  // gone\deep, not yet gone
-    {kUpgrade, "log written", 0, true},
+    {kUpgrade, "log written", 0, false},
     {kUpgrade, "log in place", 0, true},  // 25
     {kUpgrade, "uninstaller deployed", 0, false},
     {kUpgrade, "digest recorded", 0, false},
@@ -89,14 +89,14 @@ const Row kRows[] = {
     {kUninstall, "private folder made", 0, true},  // 30
     {kUninstall, "log copied", 0, true},
     {kUninstall, "program copied", 0, false},
-    {kUninstall, "copies recorded", 0, true},
+    {kUninstall, "copies recorded", 0, false},
     {kUninstall, "registry row removed#1", 0, true},
     {kUninstall, "registry cleaned", 0, false},  // 35
     {kUninstall, "phase 2 started", 0, true},
     // Its second phase: the first pass keeps the records, the second
     // (after phase 1 ended) takes them.
     {kUninstall, "phase 2 checked", kIncomplete, false},
-    {kUninstall, "folder tree removed#1", kIncomplete, true},
+    {kUninstall, "folder tree removed#1", kIncomplete, false},
     {kUninstall, "folder entry done#1", kIncomplete, false},
     {kUninstall, "folder tree removed#2", kIncomplete, false},  // 40
     {kUninstall, "files removed", kIncomplete, true},
@@ -234,8 +234,9 @@ protected:
         driver::Process killed = Start(run, false);
         ASSERT_NE(nullptr, killed.handle);
         Sleep(ms);
-        interruption::EndPhaseTwo(before, true);
+        // The first phase first: once it is gone, it starts no second one.
         driver::Kill(killed);
+        interruption::EndPhaseTwo(before, true);
         ExpectTheNextRunsFinish(run, before);
         CleanUp();
     }
@@ -263,8 +264,9 @@ TEST_F(KillPoints, AtEachKindOfStepTheNextRunFinishesAndTheUninstallerLeavesNoth
 
 // bench/kills: every row of the table, then kills at random moments drawn
 // with a fixed seed over the length of a whole run of each kind
-// (WRENFIELD_SWEEP_SEED, WRENFIELD_SWEEP_KILLS of each). Prints how many
-// runs of each kind kept the invariant.
+// (WRENFIELD_SWEEP_SEED, WRENFIELD_SWEEP_KILLS of each; the table is left
+// out with WRENFIELD_SWEEP_STEPS=0). Prints how many runs of each kind kept
+// the invariant.
 TEST_F(KillPoints, DISABLED_Sweep)
 {
     const unsigned seed = std::stoul(machine::Environment("WRENFIELD_SWEEP_SEED", "20261213"));
@@ -278,6 +280,8 @@ TEST_F(KillPoints, DISABLED_Sweep)
         kept[table][run] += result->total_part_count() == failures;
     };
     for (const Row& row : kRows) {
+        if (machine::Environment("WRENFIELD_SWEEP_STEPS", "1") == "0")
+            break;
         SCOPED_TRACE(RowName(row.run, std::string("\"") + row.step + "\""));
         count(0, row.run, [&] { KillAtStep(row); });
     }
