@@ -207,35 +207,6 @@ int RelaunchFromTemp()
 // Phase 2's folder, once RunsFromPrivateFolder found it.
 static char OwnFolder[PathSize];
 
-// Removes the private folders that killed uninstalls of this product left
-// behind, which would wait for a restart: those whose copied log names the
-// product. Only while the product's lock is held, so that no phase of
-// another run uses one; this phase's own (recorded for the restart) loses
-// its log, as it would.
-static void RemoveKilledPhasesFolders()
-{
-    char temp[PathSize];
-    char path[2 * PathSize + 16];
-    char folder[PathSize];
-    char name[256];
-    WIN32_FIND_DATAA entry;
-    if (!GetWindowsTempFolder(temp))
-        return;
-    wsprintfA(path, "%s\\*", temp);
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        // "<temp>\<random name>\Uninst.ini", the shape of phase 2's own.
-        wsprintfA(path, "%s\\%s\\" LogFileName, temp, entry.cFileName);
-        if (InProtectedTempFolder(path, folder) &&
-            GetPrivateProfileStringA(AppSection, NameKey, "", name, sizeof name, path) != 0 &&
-            lstrcmpiA(name, AppName) == 0)
-            RemoveFolderTree(folder);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-}
-
 BOOL RunsFromPrivateFolder()
 {
     char modulePath[PathSize];
