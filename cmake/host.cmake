@@ -37,6 +37,7 @@ add_test(NAME mkicon.reproduces_committed_icon
 add_subdirectory(tools/szdd)
 add_subdirectory(tools/peheaders)
 add_subdirectory(tools/resobj)
+add_subdirectory(tools/textpack)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/manifest/CMakeLists.txt)
     add_subdirectory(tools/manifest)
 endif()

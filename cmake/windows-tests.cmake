@@ -65,6 +65,7 @@ add_executable(win_tests
     tests/win/imports_test.cpp
     tests/win/budget_test.cpp
     tests/win/product_identity_test.cpp
+    tests/win/messages_test.cpp
     tests/win/package_test.rc)
 target_include_directories(win_tests PRIVATE ${FIXTURE_DIR} ${CMAKE_SOURCE_DIR}/uninstall)
 target_compile_definitions(win_tests PRIVATE

@@ -148,7 +148,8 @@ endif()
 set(SZDD_TOOL ${HOST_TOOLS_DIR}/szdd)
 set(PEHEADERS_TOOL ${HOST_TOOLS_DIR}/peheaders)
 set(RESOBJ_TOOL ${HOST_TOOLS_DIR}/resobj)
-foreach(tool ${PEHEADERS_TOOL} ${RESOBJ_TOOL})
+set(TEXTPACK_TOOL ${HOST_TOOLS_DIR}/textpack)
+foreach(tool ${PEHEADERS_TOOL} ${RESOBJ_TOOL} ${TEXTPACK_TOOL})
     if(NOT EXISTS ${tool})
         get_filename_component(tool ${tool} NAME)
         message(FATAL_ERROR "HOST_TOOLS_DIR has no ${tool}: build the host tools again")
@@ -206,8 +207,17 @@ set(SETUP_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/shortcuts.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/setup/messages.cpp
+    ${CMAKE_BINARY_DIR}/messages/packed_messages.h)
+# Setup's texts, packed (tools/textpack).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/messages/packed_messages.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/messages
+    COMMAND ${TEXTPACK_TOOL} ${CMAKE_BINARY_DIR}/messages/packed_messages.h
+    DEPENDS ${TEXTPACK_TOOL}
+    VERBATIM)
 include(cmake/setup-program.cmake)
+target_include_directories(setup_lib PRIVATE ${CMAKE_BINARY_DIR}/messages)
 # ./build runs the manifest tool itself before the build: one read of the
 # manifest for both.
 option(MANIFEST_GENERATED "./build has written the product's generated files" OFF)

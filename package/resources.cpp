@@ -45,6 +45,8 @@ void (*BetweenBlocks)();
 // One block of expanded bytes: large enough that the calls between blocks
 // cost nothing, small enough that a block takes a few milliseconds.
 static char Block[65536];
+// What a file that stands holds, block for block, to compare with Block.
+static char Standing[sizeof Block];
 
 BOOL LoadExpansionLibrary()
 {
@@ -120,30 +122,42 @@ void EndExpansion()
     NoRewind = FALSE;
 }
 
-// Expands through LZ32's handle expanding into targetFile; the expanded size
-// in copied. TRUE when LZ32 reached the end of its source without an error.
-static BOOL Copy(INT expanding, HANDLE targetFile, DWORD* copied)
+// Expands through LZ32's handle expanding into targetFile, or compares
+// with what targetFile holds; the expanded size in copied. TRUE when LZ32
+// reached the end of its source without an error, and every block was
+// written, or agreed.
+static BOOL Copy(INT expanding, HANDLE targetFile, DWORD* copied, BOOL comparing)
 {
     INT got;
-    DWORD written = 0;
+    DWORD done = 0;
     *copied = 0;
-    while ((got = LzRead(expanding, Block, sizeof Block)) > 0 &&
-           WriteFile(targetFile, Block, got, &written, NULL) && written == (DWORD)got) {
-        *copied += written;
+    while ((got = LzRead(expanding, Block, sizeof Block)) > 0) {
+        if (comparing) {
+            if (!ReadFile(targetFile, Standing, got, &done, NULL) || done != (DWORD)got)
+                return FALSE;
+            for (INT i = 0; i < got; i++)
+                if (Block[i] != Standing[i])
+                    return FALSE;
+        } else if (!WriteFile(targetFile, Block, got, &done, NULL) || done != (DWORD)got) {
+            return FALSE;
+        }
+        *copied += done;
         if (BetweenBlocks != NULL)
             BetweenBlocks();
     }
     return got == 0;
 }
 
-BOOL ExpandFile(const char* target, HANDLE source)
+// ExpandFile, or with comparing set, MatchesExpansion.
+static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
 {
     // The header says whether this is an SZDD file at all (LZ32 would copy
     // anything else raw) and how large it expands.
     BYTE header[SzddHeaderSize];
     ZeroMemory(header, sizeof header);
     DWORD got = 0;
-    BOOL isSzdd = ReadFile(source, header, sizeof header, &got, NULL) && got == sizeof header;
+    BOOL isSzdd = Seek(source, 0) && ReadFile(source, header, sizeof header, &got, NULL) &&
+                  got == sizeof header;
     for (int i = 0; i < 8; i++)
         if (header[i] != SzddSignature[i])
             isSzdd = FALSE;
@@ -154,16 +168,21 @@ BOOL ExpandFile(const char* target, HANDLE source)
     // quietly creates another file. LZInit takes any file handle (an HFILE
     // holds a handle's value on 64-bit Windows too). The target is always a
     // new file: whatever stands at its name, a link above all, is never
-    // written through.
-    HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_NEW,
+    // written through. Compared, it is only read.
+    HANDLE targetFile = CreateFileA(target, comparing ? GENERIC_READ : GENERIC_WRITE,
+                                    comparing ? FILE_SHARE_READ : 0, NULL,
+                                    comparing ? OPEN_EXISTING : CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-    BOOL ready = isSzdd && targetFile != INVALID_HANDLE_VALUE && Loaded;
+    BOOL ready = isSzdd && targetFile != INVALID_HANDLE_VALUE && Loaded &&
+                 (!comparing || GetFileSize(targetFile, NULL) == promised);
     if (KeptSource != source || NoRewind)
         DropExpansion();
     DWORD copied = 0;
     BOOL complete = FALSE;
     // The kept expansion rewound; where none is kept, or it fails, a new one.
-    for (int pass = 0; ready && !complete && pass < 2; pass++) {
+    // Bytes that differ end a comparison at once: most compared files differ
+    // from the start, or not at all, and a difference is never wrong to find.
+    for (int pass = 0; ready && !complete && pass < 2 - comparing; pass++) {
         BOOL rewound = KeptSource != NULL;
         if (rewound) {
             ready = LzSeek(Kept, 0, FILE_BEGIN) == 0;
@@ -183,8 +202,9 @@ BOOL ExpandFile(const char* target, HANDLE source)
         // Rewound, LZ32 starts again from the source's data, which now hold
         // this file. That it read them to their end proves that it did not
         // expand the last file again from what it had kept.
-        complete = ready && Copy(Kept, targetFile, &copied) && copied == promised &&
+        complete = ready && Copy(Kept, targetFile, &copied, comparing) && copied == promised &&
                    (!rewound || AtEnd(source));
+        // (A compared file is open for reading only: it cannot be cut.)
         if (rewound && !complete) {
             DropExpansion();
             ready = Seek(targetFile, 0) && SetEndOfFile(targetFile);
@@ -201,4 +221,14 @@ BOOL ExpandFile(const char* target, HANDLE source)
     // LZ32 reports a truncated source as the end of a shorter file: only the
     // size the header promises, all of it written, proves it complete.
     return complete;
+}
+
+BOOL ExpandFile(const char* target, HANDLE source)
+{
+    return Expand(target, source, FALSE);
+}
+
+BOOL MatchesExpansion(const char* target, HANDLE source)
+{
+    return Expand(target, source, TRUE);
 }

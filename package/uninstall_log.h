@@ -2,6 +2,8 @@
 // the uninstaller. A profile file, written and read one key at a time.
 #pragma once
 
+#include "prompts.h"
+
 #define LogFileName "Uninst.ini"
 
 // Sections, in the order a fresh log holds them.
@@ -21,8 +23,3 @@
 #define SubKeyKey "SubKey%d"
 #define ValueKey "Value%d"
 
-// The prompt of both programs while the product runs, formatted with the
-// product name (at most 123 characters, so it fits 256).
-#define RunningCopyPrompt                                                          \
-    "You must close the currently running version of %s to continue with setup.\n" \
-    "Press OK after you have closed it, or Cancel to quit setup."

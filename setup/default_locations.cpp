@@ -54,8 +54,8 @@ void ProposeDefaultLocations()
     FindProgramsFolder();
     // An empty group stays empty: joined, it would name "\<product>" at the drive root.
     if (ProgramGroupDir[0] != '\0')
-        JoinPath(ProgramGroupDir, ProgramGroupDir, Description.productName);
-    ReadProductValue(Description.productName, "InstallLocation", InstalledLocation);
+        JoinPath(ProgramGroupDir, ProgramGroupDir, ProductName());
+    ReadProductValue(ProductName(), "InstallLocation", InstalledLocation);
 
     if (!ReadProgramFilesDir())
         return;

@@ -57,6 +57,9 @@ BOOL IsPlainBelowInstallDir(const char* folder)
 // of their own would cost more than the expansion of most files.
 static char StagingFolder[PathSize];
 static HANDLE Staged;  // none yet: zero, which keeps it out of the image's data
+// Beside a file that stands, a new one is expanded under a random name of
+// this length ("osf1234.tmp" is as long), and then put in its place.
+enum { FreshNameLength = 11 };
 // The folder of the last target, made already; and whether this install made it.
 static char MadeFolder[PathSize];
 static BOOL NewFolder;
@@ -110,11 +113,24 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         // one: expanded beside it under a fresh name, and put in its place.
         // Where none stands (nothing does in a folder just made), there is
         // nothing to lose: straight into place.
-        replacing = ok && !NewFolder && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
+        DWORD attributes = GetFileAttributesA(target);
+        replacing = ok && !NewFolder && attributes != INVALID_FILE_ATTRIBUTES;
+        // One that holds these very bytes already stays as it is: an
+        // upgrade installs most files unchanged, and reading one costs less
+        // than writing it anew. Never a link: it would stay one.
+        if (replacing && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && MatchesExpansion(target, Staged))
+            return TRUE;
         if (replacing) {
-            // The name is reserved and given up again for ExpandFile to
-            // create: one taken meanwhile fails the file, never overwrites.
-            ok = GetTempFileNameA(MadeFolder, "osf", 0, fresh) != 0 && DeleteFileA(fresh);
+            // A random name, no longer than the system's temporary names,
+            // that ExpandFile creates only where none stands: one taken
+            // meanwhile fails the file, never overwrites. (Reserving a
+            // name through the system and giving it up again took two
+            // more file operations a file.)
+            char name[RandomNameLength + 1];
+            ZeroMemory(name, sizeof name);
+            ok = MakeRandomName(name);
+            name[FreshNameLength] = '\0';
+            ok = ok && JoinPath(fresh, MadeFolder, name);
             into = fresh;
         }
     }
@@ -160,10 +176,7 @@ BOOL ReportFailedFiles()
         return FALSE;
     char message[1400];
     ZeroMemory(message, sizeof message);
-    wsprintfA(message,
-              "Setup could not install these files:\n\n%s\n%s was not started. Close any "
-              "program that uses them and run setup again.",
-              FailedFiles, Description.productName);
+    wsprintfA(message, Message(FailedFilesMessage), FailedFiles, ProductName());
     MessageBoxA(SetupDialog, message, Caption, MB_OK | MB_ICONERROR);
     return TRUE;
 }

@@ -5,6 +5,6 @@
 SYSTEM_IMPORTS(SETUP_IMPORTS)
 DIRECT_CALL_JUMPS
 // Called in several places by setup alone.
-IMPORT_JUMP(SetFilePointer, "@16") IMPORT_JUMP(WriteFile, "@20") IMPORT_JUMP(SetDlgItemTextA, "@12") IMPORT_JUMP(GetTempFileNameA, "@16")
+IMPORT_JUMP(SetFilePointer, "@16") IMPORT_JUMP(WriteFile, "@20") IMPORT_JUMP(SetDlgItemTextA, "@12")
 IMPORT_JUMP(CreateDirectoryA, "@8") IMPORT_JUMP(WritePrivateProfileStringA, "@16") IMPORT_JUMP(FindWindowA, "@8")
 IMPORT_JUMP(SetEndOfFile, "@4")

@@ -22,6 +22,13 @@ int SetupExitCode;
 BOOL Quiet;
 BOOL NotRecorded;
 
+// Out of line on purpose: a literal's address costs a relocation at each
+// use, a call none.
+__attribute__((noinline)) const char* ProductName()
+{
+    return Description.productName;
+}
+
 BOOL InInstallDir(char* result, const char* name)
 {
     return JoinPath(result, InstallDir, name);
@@ -71,10 +78,7 @@ static BOOL IsInstallDirTrusted()
     if (IsFolderChainAdministratorsOnly(InstallDir, refused))
         return TRUE;
     // Both are at most 119 characters here, so the text fits.
-    wsprintfA(message,
-              "Setup cannot install into %s: users other than administrators can change %s. "
-              "Please choose a new directory, or one in Program Files.",
-              InstallDir, refused);
+    wsprintfA(message, Message(UntrustedFolderMessage), InstallDir, refused);
     Ask(message, MB_OK);
     return FALSE;
 }
@@ -84,8 +88,7 @@ BOOL IsInstallDirAccepted()
     int length = PathLength(InstallDir);
     int meaningful = length > 0 && InstallDir[length - 1] == '\\' ? length - 1 : length;
     if (meaningful > MaxInstallDirLength) {
-        Ask("The directory you entered is too long. Please choose one of at most 118 characters.",
-            MB_OK);
+        Ask(Message(TooLongMessage), MB_OK);
         return FALSE;
     }
 
@@ -95,25 +98,17 @@ BOOL IsInstallDirAccepted()
     case FolderAllowed:
         return IsInstallDirTrusted();
     case FolderEmpty:
-        Ask("Please enter the directory you wish to install this program in.", MB_OK);
+        Ask(Message(EmptyFolderMessage), MB_OK);
         return FALSE;
     case FolderNotFull:
-        Ask("Please enter a full path, beginning with a drive (such as C:\\) or a network "
-            "share (such as \\\\server\\share\\).",
-            MB_OK);
+        Ask(Message(NotFullMessage), MB_OK);
         return FALSE;
     case FolderRoot:
-        Ask("Setup cannot install into the root of a drive or network share. Please choose a "
-            "directory of its own for this program.",
-            MB_OK);
+        Ask(Message(RootMessage), MB_OK);
         return FALSE;
     case FolderShared:
         // InstallDir is at most 119 characters here, so the text fits.
-        wsprintfA(message,
-                  "Setup cannot install into %s: it holds much more than this program, and "
-                  "uninstalling would remove it with everything in it. Please choose a "
-                  "directory of its own for this program.",
-                  InstallDir);
+        wsprintfA(message, Message(SharedFolderMessage), InstallDir);
         Ask(message, MB_OK);
         return FALSE;
     }
@@ -136,9 +131,8 @@ static BOOL IsInstalledElsewhere()
     char message[768];
     ZeroMemory(message, sizeof message);
     // The product name (at most 123) and the folder (at most 259) fit.
-    wsprintfA(message,
-              "%s is installed in %s. Please install it there, or uninstall it first.",
-              Description.productName, InstalledLocation);
+    wsprintfA(message, Message(InstalledElsewhereMessage), ProductName(),
+              InstalledLocation);
     Ask(message, MB_OK);
     return TRUE;
 }
@@ -180,11 +174,8 @@ BOOL ConfirmForeignFolder()
     char message[768];
     ZeroMemory(message, sizeof message);
     // InstallDir (at most 119) and the product name (at most 123) fit.
-    wsprintfA(message,
-              "The directory %s is not empty.\n\nIf you install %s here, uninstalling it will "
-              "remove this directory with everything in it, including files that do not "
-              "belong to %s.\n\nDo you want to install here anyway?",
-              InstallDir, Description.productName, Description.productName);
+    wsprintfA(message, Message(ForeignFolderMessage), InstallDir, ProductName(),
+              ProductName());
     return Ask(message, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
@@ -225,7 +216,7 @@ void LogWaitFor()
 
 void LogAppName()
 {
-    WriteLog(AppSection, NameKey, Description.productName);
+    WriteLog(AppSection, NameKey, ProductName());
 }
 
 // Creates folder and every folder above it, those it makes with attributes.
@@ -281,7 +272,7 @@ BOOL WaitForRunningCopy()
     char mainFilePath[PathSize];
     ZeroMemory(prompt, sizeof prompt);
     ZeroMemory(mainFilePath, sizeof mainFilePath);
-    wsprintfA(prompt, RunningCopyPrompt, Description.productName);
+    wsprintfA(prompt, Message(RunningCopyMessage), ProductName());
     MainFilePath(mainFilePath);
 
     while (IsProductRunning(mainFilePath))
@@ -330,7 +321,7 @@ static BOOL CommitLog()
 int InstallToFolder()
 {
     if (!IsValidInstallDir()) {
-        Ask("The directory you entered is not a valid name.", MB_OK);
+        Ask(Message(InvalidNameMessage), MB_OK);
         return ExitFolderRefused;
     }
     // Refusals and the question come before anything is changed.
@@ -396,8 +387,7 @@ LRESULT RunInstall(HWND dialog)
     if (code == ExitProductRunning)
         code = ExitDone;
     else if (code == ExitNotRecorded)
-        Ask("Setup could not record the installation for its uninstaller, so nothing was installed.",
-            MB_OK | MB_ICONERROR);
+        Ask(Message(NotRecordedMessage), MB_OK | MB_ICONERROR);
     else if (!ReportFailedFiles())
         LaunchProduct();
     SetupExitCode = code;

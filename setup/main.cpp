@@ -10,9 +10,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     // First of all: a damaged file must not install, nor be read for texts.
     if (!IsSetupIntact()) {
         if (!unattended)
-            MessageBoxA(NULL,
-                        "This setup program is damaged. Please download it again.",
-                        "Setup", MB_OK | MB_ICONERROR);
+            MessageBoxA(NULL, Message(DamagedMessage), "Setup", MB_OK | MB_ICONERROR);
         return ExitDamaged;
     }
     if (unattended)

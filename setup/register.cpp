@@ -53,7 +53,7 @@ static void DescribeProduct()
 
 void RecordInstallLocation()
 {
-    ProductKeyPath(UninstallKey, Description.productName);
+    ProductKeyPath(UninstallKey, ProductName());
     WriteUninstallString("InstallLocation", InstallDir);
 }
 
@@ -76,7 +76,7 @@ void RegisterUninstaller()
     InInstallDir(uninstallerPath, "Uninst.exe");
     // Quoted: unquoted, a path with blanks starts another program, or none.
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
-    WriteUninstallString("DisplayName", Description.productName);
+    WriteUninstallString("DisplayName", ProductName());
     WriteUninstallString("UninstallString", command);
     if (Description.unattended) {
         wsprintfA(command, "\"%s\" /S %s", uninstallerPath, UninstallLogPath);
@@ -85,7 +85,7 @@ void RegisterUninstaller()
     DescribeProduct();
     KILL_POINT("entry written");
 
-    wsprintfA(title, "Uninstall %s", Description.productName);
+    wsprintfA(title, "Uninstall %s", ProductName());
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
     KILL_POINT("uninstaller shortcut");

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "messages.h"
+
 // Ids of the setup program's own resources and controls.
 enum {
     SetupIconId = 287,
@@ -76,6 +78,9 @@ int RunUnattendedSetup(const char* arguments);
 
 // Default locations.
 void ProposeDefaultLocations();
+
+// The product's name (Description.productName), for code that names it.
+const char* ProductName();
 
 // Install sequence.
 // JoinPath with InstallDir; MainFilePath: the product's main file there.

@@ -18,7 +18,7 @@ static BOOL Installing;
 
 HWND FindOpenSetup()
 {
-    wsprintfA(Caption, "%s Setup", Description.productName);
+    wsprintfA(Caption, "%s Setup", ProductName());
     return FindWindowA("Setup", Caption);
 }
 
@@ -114,7 +114,7 @@ void ShowProgress(int done, int total, const char* fileName)
         // An installed name holds at most 139 characters (the manifest tool sees to it).
         char status[256];
         ZeroMemory(status, sizeof status);
-        wsprintfA(status, "Installing %s (%d of %d)...", fileName, done, total);
+        wsprintfA(status, Message(ProgressMessage), fileName, done, total);
         SetDlgItemTextA(SetupDialog, GreetingTextId, status);
         // The last file's name is answered for at once: what follows it
         // may end before the next look.
@@ -130,7 +130,7 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: {
         char greeting[256];
         ZeroMemory(greeting, sizeof greeting);
-        wsprintfA(greeting, "Thank you for installing %s!", Description.productName);
+        wsprintfA(greeting, Message(GreetingMessage), ProductName());
         SetDlgItemTextA(window, GreetingTextId, greeting);
         SetWindowTextA(window, Caption);
         return TRUE;  // focus goes to the first tab stop, the edit box
@@ -175,9 +175,7 @@ int RunSetup(HINSTANCE instance, int showCommand)
         return 0;
     // Found out before anything changes: without LZ32 nothing can be installed.
     if (!LoadExpansionLibrary()) {
-        MessageBoxA(NULL,
-                    "Setup cannot run: lz32.dll could not be loaded from the Windows system folder.",
-                    Caption, MB_OK | MB_ICONERROR);
+        MessageBoxA(NULL, Message(NoExpansionMessage), Caption, MB_OK | MB_ICONERROR);
         return 1;
     }
     if (!CreateSetupDialog(instance, showCommand))

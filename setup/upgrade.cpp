@@ -31,7 +31,7 @@ void RemoveEarlierFiles()
 {
     // Only a log that the product's entry vouches for is the earlier
     // install's; and only a whole one names every file.
-    if (!IsLogVouchedFor(UninstallLogPath, Description.productName) ||
+    if (!IsLogVouchedFor(UninstallLogPath, ProductName()) ||
         GetPrivateProfileSectionA(FilesSection, FileList, sizeof FileList, UninstallLogPath) >=
             sizeof FileList - 2)
         return;

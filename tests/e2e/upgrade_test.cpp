@@ -126,6 +126,37 @@ TEST_F(Upgrade, UnattendedGoesWhereTheProductIsAndTheUninstallLeavesNothingOfOur
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
 }
 
+// A file that version 2 installs unchanged stays as it stands, so a program
+// that holds it open (sharing reading alone, as one reads its data) does
+// not stop the upgrade. One that changed, though as long as before, is
+// compared and found different: held so, it cannot be replaced, and says so.
+TEST_F(Upgrade, AFileInstalledUnchangedStaysAsItStandsAChangedOneIsReplaced)
+{
+    const std::string folder = kVendor + "\\Upgradebox";
+    struct Case {
+        const char* held;
+        DWORD exitCode;
+        const char* keepText;  // data\.keep's
+    } cases[] = {
+        {"keep.txt", 0, "cache mark 2\r\n"},
+        {"data\\.keep", 6, "cache marker\r\n"},  // the README's exit code: files failed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        CleanUp();
+        ASSERT_EQ(0u, RunSetup(kVersion1, "/S"));
+        HANDLE held = CreateFileA((folder + "\\" + c.held).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                  OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        DWORD code = RunSetup(kVersion2, "/S");
+        CloseHandle(held);
+        EXPECT_EQ(c.exitCode, code);
+        EXPECT_EQ("Upgradebox version 2\r\n", fixtures::ReadFileText(folder + "\\main.txt"));
+        EXPECT_EQ("kept as it is\r\n", fixtures::ReadFileText(folder + "\\keep.txt"));
+        EXPECT_EQ(c.keepText, fixtures::ReadFileText(folder + "\\data\\.keep"));
+    }
+}
+
 TEST_F(Upgrade, TheDialogProposesTheInstalledFolderAndRefusesAnother)
 {
     ASSERT_EQ(0u, RunSetup(kVersion1, "/S /D=C:\\UpgradeOne"));

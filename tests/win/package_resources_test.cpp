@@ -387,3 +387,45 @@ TEST(ExpandFile, LetsTheCallerActBetweenBlocksOfALargeFile)
 }
 
 }  // namespace
+
+// A file that stands is compared, never changed: it matches only when it
+// holds exactly the expanded bytes; and the comparison leaves the source
+// ready for the expansion that follows one that did not match.
+TEST(MatchesExpansion, MatchesOnlyTheVeryBytesAndChangesNothing)
+{
+    ScratchFolder scratch("matches");
+    std::string original = ReadFileText(fixtures::FromLinuxPath(WRENFIELD_FIXTURE_ORIGINAL));
+    ASSERT_GT(original.size(), 2u);
+    std::string changed = original;
+    changed[changed.size() / 2] ^= 1;
+    const struct {
+        const char* what;
+        bool stands;
+        std::string standing;
+        bool matches;
+    } cases[] = {
+        {"the same bytes", true, original, true},
+        {"as long, one bit apart", true, changed, false},
+        {"one byte short", true, original.substr(0, original.size() - 1), false},
+        {"one byte more", true, original + "x", false},
+        {"nothing there", false, "", false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        std::string target = scratch / ("standing" + std::to_string(++row) + ".bin");
+        if (c.stands)
+            WriteFileText(target, c.standing);
+        DWORD count = 0;
+        const BYTE* bytes = FindPackageResource("Files", FixtureFilesId, &count);
+        HANDLE staged = StageResource(bytes, count, scratch.path().c_str());
+        ASSERT_NE(INVALID_HANDLE_VALUE, staged) << c.what;
+        EXPECT_EQ(c.matches, MatchesExpansion(target.c_str(), staged) != FALSE) << c.what;
+        std::string fresh = scratch / ("fresh" + std::to_string(row) + ".bin");
+        EXPECT_TRUE(ExpandFile(fresh.c_str(), staged)) << c.what << ": expanded after the comparison";
+        EndExpansion();
+        CloseHandle(staged);
+        EXPECT_EQ(original, ReadFileText(fresh)) << c.what;
+        if (c.stands)
+            EXPECT_EQ(c.standing, ReadFileText(target)) << c.what << ": changed";
+    }
+}
