@@ -176,6 +176,9 @@ link_runtime_program(UninstKillPoints)
 set_target_properties(UninstKillPoints PROPERTIES OUTPUT_NAME Uninst-killpoints)
 add_library(setup_lib_killpoints STATIC ${SETUP_SOURCES})
 target_include_directories(setup_lib_killpoints PUBLIC setup)
+# And whatever else the shipped library's code includes (setup's packed messages).
+get_target_property(setup_includes setup_lib INCLUDE_DIRECTORIES)
+target_include_directories(setup_lib_killpoints PRIVATE ${setup_includes})
 target_compile_options(setup_lib_killpoints PRIVATE ${RUNTIME_FLAGS})
 target_link_libraries(setup_lib_killpoints PUBLIC package_lib_killpoints uuid)
 
