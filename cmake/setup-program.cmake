@@ -10,7 +10,7 @@ add_library(setup_program OBJECT setup/main.cpp setup/imports.cpp ${RUNTIME_ENTR
 target_include_directories(setup_program PRIVATE setup package resources ${COMPACT_MANIFEST_DIR})
 target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 
-# add_setup_program(NAME MANIFEST [BUILT_DIR dir] [GENERATED] [DAMAGED id...])
+# add_setup_program(NAME MANIFEST [BUILT_DIR dir] [GENERATED] [DAMAGED id...] [KILL_POINTS])
 # Makes NAME.exe, the setup program of the product that MANIFEST describes:
 # the manifest tool writes its description, payload script, the list of
 # what to compress and the script of its icon and version record
@@ -20,9 +20,18 @@ target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 # link. BUILT_DIR holds the product's built payload files (made by its target
 # product_payload). GENERATED: ./build has run the manifest tool already
 # (each build reads the manifest once). DAMAGED cuts the named resources
-# short after compression, for tests of a failed expansion.
+# short after compression, for tests of a failed expansion. KILL_POINTS makes
+# the test variant with its kill points (package/kill_point.h), which carries
+# the uninstaller's variant: setup_lib_killpoints and Uninst-killpoints, which
+# cmake/windows-tests.cmake defines.
 function(add_setup_program name manifest)
-    cmake_parse_arguments(ARG "GENERATED" "BUILT_DIR" "DAMAGED" ${ARGN})
+    cmake_parse_arguments(ARG "GENERATED;KILL_POINTS" "BUILT_DIR" "DAMAGED" ${ARGN})
+    set(code setup_lib)
+    set(uninstaller Uninst)
+    if(ARG_KILL_POINTS)
+        set(code setup_lib_killpoints)
+        set(uninstaller UninstKillPoints)
+    endif()
     set(gen ${CMAKE_BINARY_DIR}/generated/${name})
     file(MAKE_DIRECTORY ${gen})
 
@@ -71,8 +80,8 @@ function(add_setup_program name manifest)
     # runtime's objects and links, which the setup program's own steps wait for.
     add_custom_target(${name}_payload DEPENDS ${gen}/payload.stamp)
     add_custom_command(OUTPUT ${gen}/292.szdd
-        COMMAND ${SZDD_TOOL} compress $<TARGET_FILE:Uninst> ${gen}/292.szdd --last-char e
-        DEPENDS Uninst ${SZDD_TOOL}
+        COMMAND ${SZDD_TOOL} compress $<TARGET_FILE:${uninstaller}> ${gen}/292.szdd --last-char e
+        DEPENDS ${uninstaller} ${SZDD_TOOL}
         VERBATIM)
     # The payload's resource object: what windres would make of payload.rc,
     # byte for byte, but in time linear in the number of files (windres took
@@ -92,7 +101,7 @@ function(add_setup_program name manifest)
     add_library(${name}_lib OBJECT ${gen}/setup_description.cpp)
     # A description may end before its last fields, which are then zero.
     target_compile_options(${name}_lib PRIVATE ${RUNTIME_FLAGS} -Wno-missing-field-initializers)
-    target_link_libraries(${name}_lib PUBLIC setup_lib)
+    target_link_libraries(${name}_lib PUBLIC ${code})
 
     # The icon and version record that name the vendor (product.rc): ours
     # from resources/, or the vendor's icon as the manifest tool checked and

@@ -33,7 +33,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(GoogleTest)
 
 add_library(test_support STATIC tests/support/windriver.cpp tests/support/fixtures.cpp
-    tests/support/machine.cpp)
+    tests/support/machine.cpp tests/support/interruption.cpp)
 target_include_directories(test_support PUBLIC tests/support)
 target_link_libraries(test_support PUBLIC gtest ole32 uuid shell32)
 
@@ -134,7 +134,8 @@ add_executable(e2e_tests ${E2E_SOURCES})
 target_link_libraries(e2e_tests PRIVATE test_support gtest_main)
 target_link_options(e2e_tests PRIVATE -static)
 add_dependencies(e2e_tests Setup TinkerboxSetup BrokenboxSetup QuireboxSetup CrowdboxSetup Uninst
-                 Upgradebox1Setup Upgradebox2Setup GlyphboxSetup CyrilboxSetup)
+                 Upgradebox1Setup Upgradebox2Setup GlyphboxSetup CyrilboxSetup
+                 TinkerboxKillPointsSetup Upgradebox2KillPointsSetup)
 target_link_libraries(e2e_tests PRIVATE ole32 uuid shell32)
 
 # A library that leaves a marker file wherever it is loaded, planted under
@@ -149,6 +150,37 @@ add_dependencies(e2e_tests planted_marker planting_probe)
 target_compile_definitions(e2e_tests PRIVATE
     WRENFIELD_MARKER_DLL="$<TARGET_FILE:planted_marker>"
     WRENFIELD_PLANTING_PROBE="$<TARGET_FILE:planting_probe>")
+
+# The programs' test variants, with a kill point at each step boundary of
+# their sequences (package/kill_point.h): the same sources compiled again
+# with WRENFIELD_KILL_POINTS, which nothing that ships is. The shipped
+# programs stay byte for byte what they are, and the kill points cost them
+# nothing.
+get_target_property(package_sources package_lib SOURCES)
+add_library(package_lib_killpoints STATIC ${package_sources} package/kill_point.cpp)
+target_include_directories(package_lib_killpoints PUBLIC package)
+target_link_libraries(package_lib_killpoints PUBLIC ${SYSTEM_LIBRARIES})
+target_compile_options(package_lib_killpoints PRIVATE ${RUNTIME_FLAGS})
+target_compile_definitions(package_lib_killpoints PUBLIC WRENFIELD_KILL_POINTS)
+get_target_property(uninstall_sources uninstall_lib SOURCES)
+add_library(uninstall_lib_killpoints STATIC ${uninstall_sources})
+target_include_directories(uninstall_lib_killpoints PUBLIC uninstall)
+target_compile_options(uninstall_lib_killpoints PRIVATE ${RUNTIME_FLAGS})
+target_link_libraries(uninstall_lib_killpoints PUBLIC package_lib_killpoints)
+add_executable(UninstKillPoints WIN32 uninstall/main.cpp uninstall/imports.cpp ${RUNTIME_ENTRY}
+    resources/uninstall.rc)
+target_include_directories(UninstKillPoints PRIVATE resources ${COMPACT_MANIFEST_DIR})
+target_compile_options(UninstKillPoints PRIVATE ${RUNTIME_FLAGS})
+target_link_libraries(UninstKillPoints PRIVATE uninstall_lib_killpoints)
+link_runtime_program(UninstKillPoints)
+set_target_properties(UninstKillPoints PROPERTIES OUTPUT_NAME Uninst-killpoints)
+add_library(setup_lib_killpoints STATIC ${SETUP_SOURCES})
+target_include_directories(setup_lib_killpoints PUBLIC setup)
+# And whatever else the shipped library's code includes (setup's packed messages).
+get_target_property(setup_includes setup_lib INCLUDE_DIRECTORIES)
+target_include_directories(setup_lib_killpoints PRIVATE ${setup_includes})
+target_compile_options(setup_lib_killpoints PRIVATE ${RUNTIME_FLAGS})
+target_link_libraries(setup_lib_killpoints PUBLIC package_lib_killpoints uuid)
 
 # More products for the end-to-end tests.
 add_setup_program(TinkerboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/tinkerbox/product.toml)
@@ -177,6 +209,11 @@ add_setup_program(Upgradebox2Setup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/up
 # and one of code page 1251, which a system of 1252 refuses.
 add_setup_program(GlyphboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/glyphbox/product.toml)
 add_setup_program(CyrilboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/cyrilbox/product.toml)
+# Test variants with kill points, for the tests that kill at each step.
+add_setup_program(TinkerboxKillPointsSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/tinkerbox/product.toml
+                  KILL_POINTS)
+add_setup_program(Upgradebox2KillPointsSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/upgradebox/v2/product.toml
+                  KILL_POINTS)
 # A product that names its vendor in every way the version record and icon can.
 add_setup_program(MarkboxSetup ${CMAKE_CURRENT_SOURCE_DIR}/tests/products/markbox/product.toml)
 target_compile_definitions(win_tests PRIVATE WRENFIELD_MARKBOX_SETUP="$<TARGET_FILE:MarkboxSetup>")
@@ -198,6 +235,8 @@ target_compile_definitions(test_support PUBLIC
     WRENFIELD_QUIREBOX_SETUP="$<TARGET_FILE:QuireboxSetup>"
     WRENFIELD_UPGRADEBOX1_SETUP="$<TARGET_FILE:Upgradebox1Setup>"
     WRENFIELD_UPGRADEBOX2_SETUP="$<TARGET_FILE:Upgradebox2Setup>"
+    WRENFIELD_TINKERBOX_KILLPOINTS_SETUP="$<TARGET_FILE:TinkerboxKillPointsSetup>"
+    WRENFIELD_UPGRADEBOX2_KILLPOINTS_SETUP="$<TARGET_FILE:Upgradebox2KillPointsSetup>"
     WRENFIELD_CROWDBOX_SETUP="$<TARGET_FILE:CrowdboxSetup>"
     WRENFIELD_GLYPHBOX_SETUP="$<TARGET_FILE:GlyphboxSetup>"
     WRENFIELD_CYRILBOX_SETUP="$<TARGET_FILE:CyrilboxSetup>"

@@ -1,5 +1,6 @@
 // Payload deployment: each file of the product, expanded into InstallDir
 // and followed by its shortcut.
+#include "kill_point.h"
 #include "paths.h"
 #include "resources.h"
 #include "security.h"
@@ -84,6 +85,7 @@ static BOOL MakeStagingFolder()
     if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, StagingFolder))
         return FALSE;
     MoveFileExA(StagingFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    KILL_POINT("staging made");
     return TRUE;
 }
 
@@ -157,6 +159,7 @@ void DeployPayload()
         // Expanded, the file holds what its header promises.
         if (DeployFile(Description.files.fileName[i], bytes, count))
             InstalledBytes += ExpandedSize(bytes);
+        KILL_POINT("payload file");
         if (Description.files.shortcutName[i][0] == '\0')
             continue;
         ZeroMemory(linkPath, sizeof linkPath);
@@ -164,6 +167,7 @@ void DeployPayload()
         if (ShortcutPath(linkPath, Description.files.shortcutName[i]) &&
             InInstallDir(targetPath, Description.files.fileName[i]))
             CreateShortcut(linkPath, targetPath, NULL, Description.files.shortcutName[i]);
+        KILL_POINT("shortcut");
     }
     NotifyProgramGroup();
 }

@@ -2,6 +2,7 @@
 // product runs, then make every change in one fixed order.
 #include "folder_guard.h"
 #include "folder_trust.h"
+#include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
 #include "security.h"
@@ -237,17 +238,21 @@ BOOL PrepareFolders()
     if (!IsInstallDirTrusted())
         return FALSE;
     ProtectFolder(InstallDir);
+    KILL_POINT("folder made");
     RecordInstallLocation();
+    KILL_POINT("location recorded");
     // The new log starts empty (a cut-off run may have left one); it names
     // what this install makes, which the earlier log's files not installed
     // again do not outlast (RemoveEarlierFiles).
     DeleteFileA(NewLogPath);
     LogFolder(InstallDir, "yes");  // the first write: it creates the log
+    KILL_POINT("log begun");
     // The all-users Start menu is the administrators' too. An earlier group
     // stays: its shortcuts are saved anew.
     if (ProgramGroupDir[0] != '\0') {
         CreateFolder(ProgramGroupDir, NULL);
         LogFolder(ProgramGroupDir, "yes");
+        KILL_POINT("group made");
     }
     return TRUE;
 }
@@ -309,6 +314,7 @@ static BOOL CommitLog()
     // Read back whole: a profile write may report success for a file that a
     // full drive left empty, which has no digest.
     return flushed && !NotRecorded && DigestFile(NewLogPath, NewLogDigest) &&
+           (KILL_POINT("log written"), TRUE) &&
            MoveFileExA(NewLogPath, UninstallLogPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
@@ -349,16 +355,21 @@ int InstallToFolder()
         DeleteFileA(NewLogPath);
         return ExitNotRecorded;
     }
+    KILL_POINT("log in place");
     RegisterUninstaller();
     VouchForLog(NewLogDigest);
+    KILL_POINT("digest recorded");
     if (NotRecorded || FailedFileCount > 0) {
         EndStaging();
         return NotRecorded ? ExitNotRecorded : ExitFilesFailed;
     }
     DeleteObsoleteFiles();
+    KILL_POINT("obsolete files deleted");
     DeployPayload();
     RecordInstalledSize();
+    KILL_POINT("size recorded");
     EndStaging();
+    KILL_POINT("staging ended");
     if (FailedFileCount > 0)
         return ExitFilesFailed;
     return NotRecorded ? ExitNotRecorded : ExitDone;

@@ -1,6 +1,7 @@
 // The uninstaller, its Add/Remove Programs entry and shortcut.
 #include "setup.h"
 
+#include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
 #include "resources.h"
@@ -21,6 +22,7 @@ static void WriteUninstallValue(const char* valueName, DWORD type, const BYTE* d
     if (RegSetValueExA(key, valueName, 0, type, data, size) != ERROR_SUCCESS)
         NotRecorded = TRUE;
     RegCloseKey(key);
+    KILL_POINT("entry value");
 }
 
 void WriteUninstallString(const char* valueName, const char* text)
@@ -60,6 +62,7 @@ void RegisterUninstaller()
     DWORD count = 0;
     const BYTE* bytes = FindPackageResource("Uninst", 292, &count);
     DeployFile("Uninst.exe", bytes, count);
+    KILL_POINT("uninstaller deployed");
 
     char uninstallerPath[PathSize];
     char command[2 * PathSize + 8];
@@ -80,10 +83,12 @@ void RegisterUninstaller()
         WriteUninstallString("QuietUninstallString", command);
     }
     DescribeProduct();
+    KILL_POINT("entry written");
 
     wsprintfA(title, "Uninstall %s", ProductName());
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
+    KILL_POINT("uninstaller shortcut");
 }
 
 void RecordInstalledSize()

@@ -1,5 +1,6 @@
 // The files of an install, named in its log, and the upgrade that removes
 // what an earlier install of the product had and this one does not.
+#include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
 #include "setup.h"
@@ -46,6 +47,7 @@ void RemoveEarlierFiles()
         if (*SlotOf(name) != 0 || !InInstallDir(path, name) || !IsPlainBelowInstallDir(path))
             continue;
         DeleteFileA(path);
+        KILL_POINT("stale file removed");
         // And the folders that it leaves empty, up to the install folder;
         // past one already gone (an upgrade cut off between two of them).
         for (int cut = PathLength(path);;) {
@@ -55,6 +57,7 @@ void RemoveEarlierFiles()
             if (cut <= installLength ||
                 (!RemoveDirectoryA(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES))
                 break;
+            KILL_POINT("stale folder removed");
         }
     }
 }

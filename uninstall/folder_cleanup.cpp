@@ -2,6 +2,7 @@
 #include "folder_guard.h"
 #include "log_digest.h"
 #include "folder_removal.h"
+#include "kill_point.h"
 #include "paths.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
@@ -73,8 +74,10 @@ void FolderCleanup()
         ReadEntry(NukeKey, n, mode);
         if (lstrcmpiA(mode, "yes") == 0) {
             RemoveFolderTree(path);
+            KILL_POINT("folder tree removed");
             RemoveEmptyFoldersAbove(path);
         } else
             RemoveFolderFiles(path);
+        KILL_POINT("folder entry done");
     }
 }

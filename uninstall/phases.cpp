@@ -1,6 +1,7 @@
 // Uninstaller entry and its two phases.
 #include "folder_guard.h"
 #include "folder_removal.h"
+#include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
 #include "product_lock.h"
@@ -114,20 +115,26 @@ int RelocateToTemp()
     // change, under a name that nobody can guess.
     if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, PrivateFolder))
         return ExitNotStarted;
+    // Recorded for the next restart at once, and again after the files in
+    // it (the platform removes only an empty folder): a phase killed at any
+    // point leaves nothing for good.
+    MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    KILL_POINT("private folder made");
     // The log is read once, to copy it; from here on only the copy, which
     // is what gets checked.
     if (!JoinPath(log, PrivateFolder, LogFileName) || !CopyFileA(ActiveLogPath, log, TRUE))
         return ExitLogUnreadable;
     lstrcpyA(ActiveLogPath, log);
+    KILL_POINT("log copied");
     GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
     if (!JoinPath(TempExePath, PrivateFolder, "Uninst.exe") ||
         !CopyFileA(modulePath, TempExePath, TRUE))
         return ExitNotStarted;
-    // Recorded for the next restart at once, the folder after the files in
-    // it: a phase killed before it removed them leaves nothing for good.
+    KILL_POINT("program copied");
     MoveFileAtRestart(TempExePath, NULL);
     MoveFileAtRestart(ActiveLogPath, NULL);
     MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    KILL_POINT("copies recorded");
     return ExitUninstalled;
 }
 
@@ -178,6 +185,7 @@ int RelaunchFromTemp()
     if (!ShellExecuteExA(&start) || start.hProcess == NULL) {
         DiscardTempCopies();
     } else {
+        KILL_POINT("phase 2 started");
         // A deployment tool sees the end of the uninstall, not of this
         // phase: phase 2's word that all is gone but this program's file,
         // which it removes once this process has ended; or its exit code.
@@ -353,6 +361,7 @@ int RunPhaseOne()
     if (!IsActiveLogVouchedFor())
         return StopEarly(ExitLogNotVouched);
     RegistryCleanup();
+    KILL_POINT("registry cleaned");
     // Phase 2 takes it on (the handle goes with this process).
     ReleaseMutex(lock);
     return RelaunchFromTemp();
@@ -374,8 +383,10 @@ int RunPhaseTwo()
     // necessarily what lies here now.
     if (!IsActiveLogVouchedFor())
         return StopEarly(ExitLogNotVouched);
+    KILL_POINT("phase 2 checked");
     KeepRecords();
     FolderCleanup();
+    KILL_POINT("files removed");
     if (FilesLeft > 0) {
         // The records stay, naming what is left: uninstalling again removes it.
         ReportFilesLeft();
@@ -387,11 +398,15 @@ int RunPhaseTwo()
     if (Quiet)
         TellPhaseOneDone();
     WaitForPhaseOneExit();
+    KILL_POINT("phase 1 ended");
     KeptFiles[0] = KeptFiles[1] = NULL;
     FolderCleanup();
+    KILL_POINT("records removed");
     RemovePhaseOneAtRestart();
     // The record of the log goes last, after everything that it vouched for.
     RemoveProductKey();
+    KILL_POINT("entry removed");
+    RemoveKilledPhasesFolders();
     RemoveSelf();
     OfferRestart();
     return !Quiet;

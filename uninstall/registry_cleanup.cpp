@@ -1,4 +1,5 @@
 // Registry cleanup: the keys and values that the log's "Registry.del" names.
+#include "kill_point.h"
 #include "log_digest.h"
 #include "registry_guard.h"
 #include "uninstall.h"
@@ -108,5 +109,6 @@ void RegistryCleanup()
             DeleteKeyValue(root, subKey, valueName);
         else if (!IsSharedKey((int)((ULONG_PTR)root & 7), subKey))
             DeleteKeyTree(root, subKey);
+        KILL_POINT("registry row removed");
     }
 }

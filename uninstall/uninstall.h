@@ -9,8 +9,9 @@
 // the copied log's path. Phase 2 runs only from such a folder, beside its
 // log; it waits for phase 1 to end, checks the log again, removes the
 // folders but the records (the log and Uninst.exe in the install folder),
-// then the records and the folders that held them, then the product's key;
-// it deletes the copied log and offers the restart, at which its own copy
+// then the records and the folders that held them, then the product's key,
+// then what killed uninstalls of the product left in the Windows folder's
+// Temp; it deletes the copied log and offers the restart, at which its own copy
 // and folder go (recorded when phase 1 made them). Files that cannot be removed
 // are named, and the records stay: uninstalling again removes the rest.
 //
@@ -96,3 +97,7 @@ BOOL AddRenameLine(const char* winInitPath, const char* existing, const char* ne
 // Deletes the copied log; the program's copy and its folder wait for the
 // restart, recorded when phase 1 made them.
 void RemoveSelf();
+// Removes the private folders that killed uninstalls of this product left
+// in the Windows folder's Temp (those whose copied log names AppName),
+// which would otherwise wait for the restart.
+void RemoveKilledPhasesFolders();

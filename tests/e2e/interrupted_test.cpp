@@ -5,7 +5,6 @@
 // nothing kept for good.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <random>
@@ -13,15 +12,18 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "interruption.h"
 #include "machine.h"
 #include "windriver.h"
 
 using fixtures::Exists;
+using interruption::CountFiles;
+using interruption::FindProcess;
+using interruption::kSessionKey;
 
 namespace {
 
 const DWORD kIncomplete = 14;  // the README's exit code: files left, or phase 2 did not finish
-const char kSessionKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
 
 struct Product {
     const char* name;
@@ -30,50 +32,6 @@ struct Product {
 };
 const Product kTinkerbox = {"Tinkerbox", fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP), "C:\\Interrupted"};
 const Product kCrowdbox = {"Crowdbox", fixtures::FromLinuxPath(WRENFIELD_CROWDBOX_SETUP), "C:\\Crowdbox"};
-
-// Files below folder, counted.
-int CountFiles(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do {
-        if (entry.cFileName[0] == '.')
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            count += CountFiles(folder + "\\" + entry.cFileName);
-        else
-            count++;
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return count;
-}
-
-// The process that runs the program at image, opened to be ended; null when none does.
-HANDLE FindProcess(const std::string& image)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    HANDLE found = NULL;
-    for (BOOL more = Process32First(snapshot, &entry); more && found == NULL;
-         more = Process32Next(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
-                                     FALSE, entry.th32ProcessID);
-        if (process == NULL)
-            continue;
-        char path[MAX_PATH] = {};
-        DWORD size = sizeof path;
-        if (QueryFullProcessImageNameA(process, 0, path, &size) && _stricmp(path, image.c_str()) == 0)
-            found = process;
-        else
-            CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
 
 class InterruptedUninstall : public ::testing::Test {
 protected:
@@ -148,30 +106,7 @@ protected:
     // but the phases' own copies in the Windows folder's Temp.
     void ExpectTheNextUninstallRemovesEverything(const Product& p)
     {
-        fixtures::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations");
-        driver::Process uninstall = driver::StartCommandLine(QuietCommand(p));
-        EXPECT_EQ(0u, driver::WaitExit(uninstall, 120000));
-        EXPECT_TRUE(fixtures::WaitUntil([&] { return !Exists(p.folder); })) << "the folder stays";
-        EXPECT_TRUE(fixtures::WaitUntil(
-            [&] { return !machine::KeyExists(HKEY_LOCAL_MACHINE, machine::ProductKey(p.name)); }))
-            << "the entry stays";
-        EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\" + p.name));
-        std::string renames =
-            machine::ReadValue(HKEY_LOCAL_MACHINE, kSessionKey, "PendingFileRenameOperations").data;
-        EXPECT_EQ(std::string::npos, renames.find(p.folder)) << "left for a restart";
-        // Every private folder made since the test began is recorded for the
-        // restart; then it goes, as the restart would take it, since the
-        // record goes back to what it was.
-        for (const std::string& folder : machine::PrivateFolders()) {
-            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) != privateBefore_.end())
-                continue;
-            EXPECT_NE(std::string::npos, renames.find(folder + '\0')) << folder << " is kept for good";
-            if (HANDLE phaseTwo = FindProcess(folder + "\\Uninst.exe")) {
-                WaitForSingleObject(phaseTwo, driver::kWait);
-                CloseHandle(phaseTwo);
-            }
-            fixtures::RemoveTree(folder);
-        }
+        interruption::ExpectUninstallLeavesNothing({p.name, p.folder}, QuietCommand(p), privateBefore_);
     }
 
     std::vector<std::string> privateBefore_;
@@ -228,14 +163,10 @@ TEST_F(InterruptedInstall, KilledAtRandomMomentsTheNextRunsFinish)
         driver::Process process = driver::StartCommandLine(uninstalling ? QuietCommand(kTinkerbox) : setup);
         ASSERT_NE(nullptr, process.handle) << row;
         Sleep(at);
-        // Phase 2 too, where it runs already.
-        for (const std::string& folder : machine::PrivateFolders())
-            if (std::find(privateBefore_.begin(), privateBefore_.end(), folder) == privateBefore_.end())
-                if (HANDLE phaseTwo = FindProcess(folder + "\\Uninst.exe")) {
-                    TerminateProcess(phaseTwo, 0);
-                    CloseHandle(phaseTwo);
-                }
+        // Phase 2 too, where it runs already: after phase 1, which then
+        // starts none any more.
         driver::Kill(process);
+        interruption::EndPhaseTwo(privateBefore_, true);
 
         driver::Process again = driver::StartCommandLine(setup);
         DWORD code = driver::WaitExit(again, 60000);
@@ -331,13 +262,35 @@ TEST_F(InterruptedUninstall, APhaseOneKilledAtItsQuestionLeavesNothingForGood)
             continue;
         size_t program = renames.find(folder + "\\Uninst.exe" + '\0');
         size_t log = renames.find(folder + "\\Uninst.ini" + '\0');
-        size_t itself = renames.find(folder + '\0');
+        size_t itself = renames.rfind(folder + '\0');
         EXPECT_NE(std::string::npos, program) << folder;
         EXPECT_NE(std::string::npos, log) << folder;
         EXPECT_NE(std::string::npos, itself) << folder;
         EXPECT_LT(std::max(program, log), itself) << folder;
     }
     ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+}
+
+// What killed uninstalls left in the Windows folder's Temp (a private
+// folder with the copies) goes with the next uninstall of the product that
+// runs to its end, rather than at a restart; another product's stays.
+TEST_F(InterruptedUninstall, TheNextUninstallRemovesWhatKilledOnesOfTheProductLeft)
+{
+    Install(kTinkerbox);
+    const std::string ours = machine::WindowsTempFolder() + "0123456789abcdef0123456789ABCDEF";
+    const std::string theirs = machine::WindowsTempFolder() + "fedcba9876543210fedcba9876543210";
+    for (const std::string& folder : {ours, theirs}) {
+        CreateDirectoryA(folder.c_str(), NULL);
+        fixtures::WriteFileText(folder + "\\Uninst.exe", "a copy of the uninstaller");
+        fixtures::WriteFileText(folder + "\\Uninst.ini",
+                                std::string("[App]\r\nName=") + (folder == ours ? "tinkerbox" : "Tinkerbox2") + "\r\n");
+    }
+    privateBefore_ = machine::PrivateFolders();
+    ExpectTheNextUninstallRemovesEverything(kTinkerbox);
+    EXPECT_FALSE(Exists(ours)) << "a killed uninstall's folder waits for the restart";
+    EXPECT_TRUE(Exists(theirs + "\\Uninst.ini")) << "another product's folder is removed";
+    fixtures::RemoveTree(ours);
+    fixtures::RemoveTree(theirs);
 }
 
 }  // namespace

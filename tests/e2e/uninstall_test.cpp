@@ -178,7 +178,7 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         EXPECT_TRUE(Added(logsBefore, TempCopies("Uninst.ini")).empty()) << "the copied log stays";
 
         // The copied uninstaller waits for deletion at restart, and its
-        // folder after it.
+        // folder after it (recorded again after it, once made).
         std::vector<std::string> copies = Added(exesBefore, TempCopies("Uninst.exe"));
         ASSERT_EQ(1u, copies.size());
         made.push_back(copies[0]);
@@ -188,7 +188,7 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         // REG_MULTI_SZ pairs: "\\??\\" and the path, then an empty target.
         // The program names itself as Wine spells the Windows folder's "temp".
         size_t copyAt = renames.find(Lower(copies[0]) + '\0');
-        size_t folderAt = renames.find(Lower(folder) + '\0');
+        size_t folderAt = renames.rfind(Lower(folder) + '\0');
         EXPECT_NE(std::string::npos, copyAt) << copies[0] << " is not registered";
         EXPECT_NE(std::string::npos, folderAt) << folder << " is not registered";
         EXPECT_LT(copyAt, folderAt) << "the folder must go after the program in it";

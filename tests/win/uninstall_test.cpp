@@ -123,18 +123,20 @@ TEST(RelocateToTemp, CopiesLogAndProgramIntoANewProtectedFolderInTheWindowsTempo
     GetModuleFileNameA(NULL, self, sizeof self);
     EXPECT_TRUE(ReadFileText(self) == ReadFileText(TempExePath)) << "the program copy differs";
 
-    // Recorded for the restart as they are made, the folder after its
-    // files: a phase killed before it removed them leaves nothing for good.
+    // Recorded for the restart as they are made, the folder (made first)
+    // again after its files, which the platform must remove before it: a
+    // phase killed before it removed them leaves nothing for good.
     std::string renames = machine::ReadValue(HKEY_LOCAL_MACHINE,
                                              "System\\CurrentControlSet\\Control\\Session Manager",
                                              "PendingFileRenameOperations").data;
     size_t programAt = renames.find(TempExePath + std::string(1, '\0'));
     size_t logAt = renames.find(std::string(ActiveLogPath) + '\0');
-    size_t folderAt = renames.find(folder + '\0');
+    size_t folderAt = renames.rfind(folder + '\0');
     EXPECT_NE(std::string::npos, programAt);
     EXPECT_NE(std::string::npos, logAt);
     EXPECT_NE(std::string::npos, folderAt);
     EXPECT_LT(std::max(programAt, logAt), folderAt) << "the folder before its files";
+    EXPECT_LT(renames.find(folder + '\0'), std::min(programAt, logAt)) << "the folder only after its files";
 
     DiscardTempCopies();
     EXPECT_FALSE(Exists(folder)) << "the copies stay where phase 1 ends early";
