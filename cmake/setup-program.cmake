@@ -1,15 +1,3 @@
-# The setup program's own code, compiled once for every product of the tree:
-# it reads the product's description through names and pointers (package/
-# setup_description.h), so only the description and the payload differ.
-add_library(setup_lib STATIC ${SETUP_SOURCES})
-target_include_directories(setup_lib PUBLIC setup)
-target_compile_options(setup_lib PRIVATE ${RUNTIME_FLAGS})
-target_link_libraries(setup_lib PUBLIC package_lib uuid)
-# The entry point and the product-independent resources, likewise.
-add_library(setup_program OBJECT setup/main.cpp setup/imports.cpp ${RUNTIME_ENTRY} resources/setup.rc)
-target_include_directories(setup_program PRIVATE setup package resources ${COMPACT_MANIFEST_DIR})
-target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
-
 # add_setup_program(NAME MANIFEST [BUILT_DIR dir] [GENERATED] [DAMAGED id...] [KILL_POINTS])
 # Makes NAME.exe, the setup program of the product that MANIFEST describes:
 # the manifest tool writes its description, payload script, the list of
@@ -27,10 +15,12 @@ target_compile_options(setup_program PRIVATE ${RUNTIME_FLAGS})
 function(add_setup_program name manifest)
     cmake_parse_arguments(ARG "GENERATED;KILL_POINTS" "BUILT_DIR" "DAMAGED" ${ARGN})
     set(code setup_lib)
-    set(uninstaller Uninst)
+    set(uninstaller_file ${UNINST_FILE})
+    set(uninstaller_depends ${UNINST_DEPENDS})
     if(ARG_KILL_POINTS)
         set(code setup_lib_killpoints)
-        set(uninstaller UninstKillPoints)
+        set(uninstaller_file $<TARGET_FILE:UninstKillPoints>)
+        set(uninstaller_depends UninstKillPoints)
     endif()
     set(gen ${CMAKE_BINARY_DIR}/generated/${name})
     file(MAKE_DIRECTORY ${gen})
@@ -80,8 +70,8 @@ function(add_setup_program name manifest)
     # runtime's objects and links, which the setup program's own steps wait for.
     add_custom_target(${name}_payload DEPENDS ${gen}/payload.stamp)
     add_custom_command(OUTPUT ${gen}/292.szdd
-        COMMAND ${SZDD_TOOL} compress $<TARGET_FILE:${uninstaller}> ${gen}/292.szdd --last-char e
-        DEPENDS ${uninstaller} ${SZDD_TOOL}
+        COMMAND ${SZDD_TOOL} compress ${uninstaller_file} ${gen}/292.szdd --last-char e
+        DEPENDS ${uninstaller_depends} ${SZDD_TOOL}
         VERBATIM)
     # The payload's resource object: what windres would make of payload.rc,
     # byte for byte, but in time linear in the number of files (windres took

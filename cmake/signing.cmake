@@ -31,7 +31,24 @@ function(sign_programs setup certificate key server description)
         set(depends ${settings})
     endif()
 
-    foreach(target Uninst ${setup})
+    set(targets ${setup})
+    if(TARGET Uninst)
+        list(APPEND targets Uninst)
+    else()
+        # The runtime tree's uninstaller (cmake/runtime-import.cmake), copied
+        # and signed as this tree would sign one of its own.
+        set(sign)
+        if(certificate)
+            set(sign COMMAND ${CMAKE_SOURCE_DIR}/scripts/sign-program ${UNINST_FILE}
+                     ${certificate} ${key} ${BUILD_EPOCH} ${description} ${server})
+        endif()
+        add_custom_command(OUTPUT ${UNINST_FILE}
+            COMMAND ${CMAKE_COMMAND} -E copy ${RUNTIME_UNINST} ${UNINST_FILE}
+            ${sign}
+            DEPENDS ${RUNTIME_UNINST} ${depends}
+            VERBATIM)
+    endif()
+    foreach(target ${targets})
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${depends})
         if(certificate)
             add_custom_command(TARGET ${target} POST_BUILD

@@ -69,40 +69,13 @@ set(SYSTEM_LIBRARIES
 # CMake would add a list of them to every link; gcc adds its own to others.
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
-# KERNEL32 too: the programs import from it only what their start calls
-# before their lists are loaded (setup/imports.cpp and uninstall/imports.cpp
-# name the rest). An entry of the import table takes about 14 bytes more than
-# a name in a list (650 bytes in setup), and the jumps to the functions that
-# are called in many places are the programs' own (IMPORT_JUMP), with their
-# relocations: those of mingw's import library get none in the linked
-# program. Their own import library holds just these: from the system's, the
-# link would take an import entry for every function the lists name as well
-# (before the link-time optimisation, calls show their plain names).
-# <name>:<bytes of arguments>.
-set(START_IMPORTS ExitProcess:4 GetModuleHandleA:4 GetProcAddress:8 GetSystemDirectoryA:8
-    LoadLibraryExA:12 SetDllDirectoryA:4 lstrlenA:4)
-set(start_def "LIBRARY KERNEL32.dll\nEXPORTS\n")
-foreach(import ${START_IMPORTS})
-    string(REPLACE ":" "@" decorated ${import})
-    string(REGEX REPLACE ":.*" "" plain ${import})
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-        string(APPEND start_def "${decorated}\n")
-    else()
-        string(APPEND start_def "${plain}\n")
-    endif()
-endforeach()
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/start_imports/kernel32.def CONTENT "${start_def}")
-set(START_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/start_imports/libstart_kernel32.a)
-add_custom_command(OUTPUT ${START_IMPORT_LIBRARY}
-    COMMAND ${CMAKE_DLLTOOL} -k -d ${CMAKE_BINARY_DIR}/start_imports/kernel32.def -l ${START_IMPORT_LIBRARY}
-    DEPENDS ${CMAKE_BINARY_DIR}/start_imports/kernel32.def
-    VERBATIM)
-add_custom_target(start_imports DEPENDS ${START_IMPORT_LIBRARY})
 function(link_runtime_program target)
     set_target_properties(${target} PROPERTIES RUNTIME_PROGRAM ON)
     target_link_options(${target} PRIVATE ${RUNTIME_LINK} -nodefaultlibs)
     target_link_libraries(${target} PRIVATE ${START_IMPORT_LIBRARY} gcc)
-    add_dependencies(${target} start_imports)
+    if(TARGET start_imports)
+        add_dependencies(${target} start_imports)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${START_IMPORT_LIBRARY})
 endfunction()
 
@@ -130,16 +103,6 @@ function(seal_setup_program target)
         VERBATIM)
 endfunction()
 
-# The product whose setup program this build makes.
-set(PRODUCT_MANIFEST ${CMAKE_SOURCE_DIR}/products/fernwickhold/product.toml
-    CACHE FILEPATH "The product manifest")
-get_filename_component(PRODUCT_DIR ${PRODUCT_MANIFEST} DIRECTORY)
-set(PRODUCT_BINARY_DIR ${CMAKE_BINARY_DIR}/product)
-if(EXISTS ${PRODUCT_DIR}/CMakeLists.txt)
-    # Builds the product's own payload files into PRODUCT_BINARY_DIR.
-    add_subdirectory(${PRODUCT_DIR} ${PRODUCT_BINARY_DIR})
-endif()
-
 # The host tools that make the payload (szdd, wrenfield-manifest).
 set(HOST_TOOLS_DIR "" CACHE PATH "Folder of the host tools built by the host build")
 if(NOT EXISTS ${HOST_TOOLS_DIR}/szdd)
@@ -156,23 +119,6 @@ foreach(tool ${PEHEADERS_TOOL} ${RESOBJ_TOOL} ${TEXTPACK_TOOL})
     endif()
 endforeach()
 
-add_library(package_lib STATIC package/paths.cpp package/folder_removal.cpp package/resources.cpp package/folder_guard.cpp
-    package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
-    package/system_imports.cpp package/folder_trust.cpp package/product_lock.cpp)
-target_include_directories(package_lib PUBLIC package)
-# No lz32: it is loaded at run time from the system folder (package/security.cpp).
-target_link_libraries(package_lib PUBLIC ${SYSTEM_LIBRARIES})
-target_compile_options(package_lib PRIVATE ${RUNTIME_FLAGS})
-
-add_library(uninstall_lib STATIC
-    uninstall/phases.cpp
-    uninstall/registry_cleanup.cpp
-    uninstall/folder_cleanup.cpp
-    uninstall/self_removal.cpp)
-target_include_directories(uninstall_lib PUBLIC uninstall)
-target_compile_options(uninstall_lib PRIVATE ${RUNTIME_FLAGS})
-target_link_libraries(uninstall_lib PUBLIC package_lib)
-
 # The application manifest ships without its comments and indentation: they
 # tell Windows nothing and cost both programs a file sector.
 file(READ ${CMAKE_SOURCE_DIR}/resources/program.manifest manifest_text)
@@ -188,36 +134,33 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 set_source_files_properties(resources/setup.rc resources/uninstall.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/setup.ico;${COMPACT_MANIFEST_DIR}/compact.manifest")
 
-add_executable(Uninst WIN32 uninstall/main.cpp uninstall/imports.cpp ${RUNTIME_ENTRY}
-    resources/uninstall.rc)
-target_include_directories(Uninst PRIVATE resources ${COMPACT_MANIFEST_DIR})
-target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
-target_link_libraries(Uninst PRIVATE uninstall_lib)
-link_runtime_program(Uninst)
-stamp_with_build_epoch(Uninst)
-finish_program(Uninst)
+# The product-independent part: the libraries, the uninstaller and the setup
+# program's own objects, built in this tree or taken from a runtime tree.
+# ./build keeps one runtime tree per architecture for all products
+# (_build/runtime/<arch>, WRENFIELD_RUNTIME_ONLY), so that a new product's
+# tree compiles and links only what is the product's own.
+set(WRENFIELD_RUNTIME_DIR "" CACHE PATH "A runtime tree to take the product-independent part from")
+option(WRENFIELD_RUNTIME_ONLY "Build the product-independent part alone, for product trees to take" OFF)
+if(WRENFIELD_RUNTIME_DIR)
+    include(cmake/runtime-import.cmake)
+else()
+    include(cmake/runtime.cmake)
+endif()
+if(WRENFIELD_RUNTIME_ONLY)
+    return()
+endif()
 
-set(SETUP_SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/integrity.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_window.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/default_locations.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/install.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/deploy.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/upgrade.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/shortcuts.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/register.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/launch.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/unattended.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/setup/messages.cpp
-    ${CMAKE_BINARY_DIR}/messages/packed_messages.h)
-# Setup's texts, packed (tools/textpack).
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/messages/packed_messages.h
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/messages
-    COMMAND ${TEXTPACK_TOOL} ${CMAKE_BINARY_DIR}/messages/packed_messages.h
-    DEPENDS ${TEXTPACK_TOOL}
-    VERBATIM)
+# The product whose setup program this build makes.
+set(PRODUCT_MANIFEST ${CMAKE_SOURCE_DIR}/products/fernwickhold/product.toml
+    CACHE FILEPATH "The product manifest")
+get_filename_component(PRODUCT_DIR ${PRODUCT_MANIFEST} DIRECTORY)
+set(PRODUCT_BINARY_DIR ${CMAKE_BINARY_DIR}/product)
+if(EXISTS ${PRODUCT_DIR}/CMakeLists.txt)
+    # Builds the product's own payload files into PRODUCT_BINARY_DIR.
+    add_subdirectory(${PRODUCT_DIR} ${PRODUCT_BINARY_DIR})
+endif()
+
 include(cmake/setup-program.cmake)
-target_include_directories(setup_lib PRIVATE ${CMAKE_BINARY_DIR}/messages)
 # ./build runs the manifest tool itself before the build: one read of the
 # manifest for both.
 option(MANIFEST_GENERATED "./build has written the product's generated files" OFF)

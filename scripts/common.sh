@@ -83,27 +83,28 @@ toolchain_key() {
 cmake_version() { cmake --version | head -n 1 | awk '{ print $3 }'; }
 
 # Prints the cache preload options for a new tree $2 of architecture $1, after
-# copying the kept platform files into it; nothing when none are kept.
+# copying the kept platform files into it; nothing when none are kept for the
+# toolchain's key $3 and CMake's version $4.
 seed_toolchain() {
-    local arch=$1 dir=$2 kept=_build/toolchain/$1
-    [ ! -f "$dir/CMakeCache.txt" ] && [ -f "$kept/key" ] && [ "$(cat "$kept/key")" = "$(toolchain_key "$arch")" ] ||
+    local arch=$1 dir=$2 key=$3 version=$4 kept=_build/toolchain/$1
+    [ ! -f "$dir/CMakeCache.txt" ] && [ -f "$kept/key" ] && [ "$(cat "$kept/key")" = "$key" ] ||
         return 0
     mkdir -p "$dir/CMakeFiles"
-    cp -R "$kept/$(cmake_version)" "$dir/CMakeFiles/" || return 0
+    cp -R "$kept/$version" "$dir/CMakeFiles/" || return 0
     echo "-C$PWD/$kept/cache.cmake"
 }
 
 # Keeps what configuring tree $2 found out about the toolchain of $1, unless
-# it is kept already: the platform files, and the cache entries that CMake
-# sets while it looks (binutils among them), as a script to preload.
+# it is kept already for the toolchain's key $3 (CMake's version $4): the
+# platform files, and the cache entries that CMake sets while it looks
+# (binutils among them), as a script to preload.
 keep_toolchain() {
-    local arch=$1 dir=$2 kept=_build/toolchain/$1 key temp
-    key=$(toolchain_key "$arch")
+    local arch=$1 dir=$2 key=$3 version=$4 kept=_build/toolchain/$1 temp
     [ "$(cat "$kept/key" 2>/dev/null)" != "$key" ] || return 0
-    [ -d "$dir/CMakeFiles/$(cmake_version)" ] || return 0
+    [ -d "$dir/CMakeFiles/$version" ] || return 0
     temp=$(mktemp -d "_build/toolchain-XXXXXX")
-    cp -R "$dir/CMakeFiles/$(cmake_version)" "$temp/"
-    rm -rf "$temp/$(cmake_version)/CompilerIdC" "$temp/$(cmake_version)/CompilerIdCXX"
+    cp -R "$dir/CMakeFiles/$version" "$temp/"
+    rm -rf "$temp/$version/CompilerIdC" "$temp/$version/CompilerIdCXX"
     {
         echo "# CMake's findings about the $arch toolchain, kept by scripts/common.sh."
         echo 'set(CMAKE_PLATFORM_INFO_INITIALIZED 1 CACHE INTERNAL "")'
@@ -121,19 +122,61 @@ keep_toolchain() {
     mv "$temp" "$kept"
 }
 
-# Configures the Windows programs for an architecture $1 (i686 ships; x86_64
-# runs the tests) in the build folder $2, for the product manifest $3;
-# further arguments go to cmake. The manifest tool runs when CMake configures,
-# unless they say -DMANIFEST_GENERATED=ON (./build runs it itself).
-configure_windows() {
-    local arch=$1 dir=$2 manifest=$3 seed
-    shift 3
+# Configures a Windows build tree $2 for an architecture $1 (i686 ships;
+# x86_64 runs the tests); further arguments go to cmake. A tree takes its
+# runtime from WRENFIELD_RUNTIME_DIR only where they say so.
+configure_tree() {
+    local arch=$1 dir=$2 key version seed
+    shift 2
     use_ninja "$dir"
-    seed=$(seed_toolchain "$arch" "$dir")
+    # Worked out once: each takes a few tenths of a second on a busy machine.
+    key=$(toolchain_key "$arch")
+    version=$(cmake_version)
+    seed=$(seed_toolchain "$arch" "$dir" "$key" "$version")
     quiet cmake -S . -B "$dir" -G Ninja ${seed:+"$seed"} -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DHOST_TOOLS_DIR="$PWD/_build/host/bin" \
-        -DPRODUCT_MANIFEST="$manifest" -DMANIFEST_GENERATED=OFF "$@"
-    keep_toolchain "$arch" "$dir"
+        -DWRENFIELD_RUNTIME_DIR= -DWRENFIELD_RUNTIME_ONLY=OFF "$@"
+    keep_toolchain "$arch" "$dir" "$key" "$version"
+}
+
+# Configures the Windows programs for an architecture $1 in the build folder
+# $2, for the product manifest $3; further arguments go to cmake. The manifest
+# tool runs when CMake configures, unless they say -DMANIFEST_GENERATED=ON
+# (./build runs it itself).
+configure_windows() {
+    local arch=$1 dir=$2 manifest=$3
+    shift 3
+    configure_tree "$arch" "$dir" -DPRODUCT_MANIFEST="$manifest" -DMANIFEST_GENERATED=OFF "$@"
+}
+
+# Where the time stamps of a build come from: SOURCE_DATE_EPOCH, or else the
+# last commit's date (cmake/reproducible.cmake). A tree configured for
+# another is configured again.
+epoch_source() {
+    echo "${SOURCE_DATE_EPOCH-commit $(git log -1 --format=%ct 2>/dev/null || true)}"
+}
+
+# The part of the Windows programs that no product changes, for an
+# architecture $1 and the time stamps' source $2 (epoch_source): the libraries, the uninstaller (unsigned) and the setup
+# program's own objects, built once in _build/runtime/<arch> for every
+# product tree of the clone (cmake/runtime-import.cmake), so that a new
+# product's tree compiles and links only the product's own. Configured again
+# when the time stamps' source changes (the uninstaller carries a stamp). The
+# tree is locked while it builds, and shared after that until the calling
+# script ends: a ./build that runs beside this one waits rather than change
+# it under this one's link.
+build_runtime() {
+    local arch=$1 settings=$2 dir=_build/runtime/$1 lock
+    mkdir -p _build/runtime
+    exec {lock}>>"_build/runtime/$arch.lock"
+    flock "$lock"
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/configured-for" 2>/dev/null)" != "$settings" ]; then
+        rm -f "$dir/configured-for"
+        configure_tree "$arch" "$dir" -DWRENFIELD_RUNTIME_ONLY=ON
+        printf '%s\n' "$settings" >"$dir/configured-for"
+    fi
+    quiet cmake --build "$dir" -j"$jobs"
+    flock -s "$lock"
 }
 
 # The Windows programs for an architecture $1 in the build folder $2, for the

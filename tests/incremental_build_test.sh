@@ -28,10 +28,11 @@ build() {
     "$repo/build" "$manifest" > "$work/log" 2>&1 || { cat "$work/log"; fail "./build: $1"; }
 }
 # Prints the modification times of the programs, objects, libraries and
-# generated files of the product's build.
+# generated files of the product's build and of the runtime tree it takes
+# them from.
 stamps() {
-    find "$tree" -type f \( -name '*.exe' -o -name '*.obj' -o -name '*.res' -o -name '*.a' \
-        -o -path '*/generated/*' \) ! -name '*.new' -printf '%T@ %P\n' | sort -k2
+    find "$tree" "$repo/_build/runtime/i686" -type f \( -name '*.exe' -o -name '*.obj' -o -name '*.res' \
+        -o -name '*.a' -o -path '*/generated/*' \) ! -name '*.new' -printf '%T@ %p\n' | sort -k2
 }
 
 build "first"

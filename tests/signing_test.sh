@@ -42,6 +42,8 @@ verify "$built/Uninst.exe"
 "$repo/_build/host/bin/szdd" expand "$built/generated/Setup/292.szdd" "$work/packed.exe" >/dev/null ||
     fail "cannot expand the packed uninstaller"
 cmp "$built/Uninst.exe" "$work/packed.exe" || fail "the packed uninstaller is not the signed one"
+# The product signed a copy: the uninstaller that every product takes is not.
+unsigned "$repo/_build/runtime/i686/Uninst.exe"
 
 # A second product, signed through the environment, then built without it.
 WRENFIELD_SIGN_CERTIFICATE=$work/cert.pem WRENFIELD_SIGN_KEY=$work/key.pem \
