@@ -32,7 +32,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-add_library(test_support STATIC tests/support/windriver.cpp tests/support/fixtures.cpp
+add_library(test_support STATIC tests/support/windriver.cpp tests/support/quiet_run.cpp tests/support/fixtures.cpp
     tests/support/machine.cpp tests/support/interruption.cpp)
 target_include_directories(test_support PUBLIC tests/support)
 target_link_libraries(test_support PUBLIC gtest ole32 uuid shell32)
