@@ -1,6 +1,8 @@
 // The product's lock, shared by setup and both phases of the uninstaller.
 #include "product_lock.h"
 
+#include "prompts.h"
+
 HANDLE LockProduct(const char* caption, BOOL quiet)
 {
     // The lock's name, then the question; the caption holds at most 129
@@ -9,10 +11,7 @@ HANDLE LockProduct(const char* caption, BOOL quiet)
     ZeroMemory(text, sizeof text);
     wsprintfA(text, "Global\\%s", caption);
     HANDLE lock = CreateMutexA(NULL, FALSE, text);
-    wsprintfA(text,
-              "%s is busy with another installation or removal.\n"
-              "Press OK after it has ended, or Cancel to quit.",
-              caption);
+    wsprintfA(text, BusyPrompt, caption);
     for (;;) {
         DWORD state = lock != NULL ? WaitForSingleObject(lock, 0) : WAIT_FAILED;
         if (state == WAIT_OBJECT_0 || state == WAIT_ABANDONED)
