@@ -51,12 +51,17 @@ target_include_directories(uninstall_lib PUBLIC uninstall)
 target_compile_options(uninstall_lib PRIVATE ${RUNTIME_FLAGS})
 target_link_libraries(uninstall_lib PUBLIC package_lib)
 
-add_executable(Uninst WIN32 uninstall/main.cpp uninstall/imports.cpp ${RUNTIME_ENTRY}
-    resources/uninstall.rc)
-target_include_directories(Uninst PRIVATE resources ${COMPACT_MANIFEST_DIR})
-target_compile_options(Uninst PRIVATE ${RUNTIME_FLAGS})
-target_link_libraries(Uninst PRIVATE uninstall_lib)
-link_runtime_program(Uninst)
+# The uninstaller program target over the uninstaller's library (the one
+# that ships, or a test variant of it).
+function(add_uninstaller target library)
+    add_executable(${target} WIN32 uninstall/main.cpp uninstall/imports.cpp ${RUNTIME_ENTRY}
+        resources/uninstall.rc)
+    target_include_directories(${target} PRIVATE resources ${COMPACT_MANIFEST_DIR})
+    target_compile_options(${target} PRIVATE ${RUNTIME_FLAGS})
+    target_link_libraries(${target} PRIVATE ${library})
+    link_runtime_program(${target})
+endfunction()
+add_uninstaller(Uninst uninstall_lib)
 stamp_with_build_epoch(Uninst)
 finish_program(Uninst)
 

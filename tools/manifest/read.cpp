@@ -96,13 +96,18 @@ void CheckLength(const toml::node* at, const std::string& field, std::string_vie
     }
 }
 
-Text ReadText(const Section& s, std::string_view key, bool required) {
+Text ReadString(const Section& s, std::string_view key, bool required) {
     Text t;
     t.node = Find(s, key, required);
     if (!t.node) return t;
     RequireType(s, key, *t.node, toml::node_type::string);
     t.value = t.node->as_string()->get();
-    CheckPrintable(t.node, s.label + " " + std::string(key), t.value);
+    return t;
+}
+
+Text ReadText(const Section& s, std::string_view key, bool required) {
+    Text t = ReadString(s, key, required);
+    if (t.node) CheckPrintable(t.node, s.label + " " + std::string(key), t.value);
     return t;
 }
 

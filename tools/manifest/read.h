@@ -104,6 +104,9 @@ struct Text {
     std::string ansi;  // a name's bytes in the code page (ReadName); else empty
 };
 
+// The string at key (a missing required one, or another type, is refused), unchecked.
+Text ReadString(const Section& s, std::string_view key, bool required);
+
 Text ReadText(const Section& s, std::string_view key, bool required);
 
 // What names are held to in the manifest being read: its code page and the

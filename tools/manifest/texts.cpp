@@ -174,12 +174,8 @@ std::string Ansi(std::string_view text) {
 }
 
 Text ReadName(const Section& s, std::string_view key, bool required) {
-    Text t;
-    t.node = Find(s, key, required);
-    if (!t.node) return t;
-    RequireType(s, key, *t.node, toml::node_type::string);
-    t.value = t.node->as_string()->get();
-    t.ansi = CheckName(t.node, s.label + " " + std::string(key), t.value);
+    Text t = ReadString(s, key, required);
+    if (t.node) t.ansi = CheckName(t.node, s.label + " " + std::string(key), t.value);
     return t;
 }
 
