@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <stddef.h>
 
+#include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
 
@@ -114,11 +115,18 @@ BOOL MakeRandomName(char* name)
 
 BOOL CreateProtectedTempFolder(const char* name, char* folder)
 {
-    // CreateDirectory fails on any name that exists: never a folder that
-    // another program made first, with a list of its choosing.
-    if (GetWindowsTempFolder(folder) && JoinPath(folder, folder, name) &&
-        CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes))
-        return TRUE;
+    // Recorded for the next restart before it exists: a run killed at any
+    // moment leaves no folder of ours for good (a record of a name never
+    // made removes nothing). CreateDirectory fails on any name that exists:
+    // never a folder that another program made first, with a list of its
+    // choosing.
+    if (GetWindowsTempFolder(folder) && JoinPath(folder, folder, name)) {
+        MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes)) {
+            KILL_POINT("temp folder made");
+            return TRUE;
+        }
+    }
     folder[0] = '\0';
     return FALSE;
 }

@@ -84,7 +84,6 @@ static BOOL MakeStagingFolder()
     char name[RandomNameLength + 1];
     if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, StagingFolder))
         return FALSE;
-    MoveFileExA(StagingFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
     KILL_POINT("staging made");
     return TRUE;
 }

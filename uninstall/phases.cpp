@@ -115,26 +115,27 @@ int RelocateToTemp()
     // change, under a name that nobody can guess.
     if (!MakeRandomName(name) || !CreateProtectedTempFolder(name, PrivateFolder))
         return ExitNotStarted;
-    // Recorded for the next restart at once, and again after the files in
-    // it (the platform removes only an empty folder): a phase killed at any
-    // point leaves nothing for good.
-    MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // The copies are recorded for the next restart before they are made,
+    // and then the folder once more (the platform removes only an empty
+    // folder; CreateProtectedTempFolder recorded it before it was made): a
+    // phase killed at any moment leaves nothing for good.
     KILL_POINT("private folder made");
+    if (!JoinPath(log, PrivateFolder, LogFileName) || !JoinPath(TempExePath, PrivateFolder, "Uninst.exe"))
+        return ExitNotStarted;
+    MoveFileAtRestart(log, NULL);
+    MoveFileAtRestart(TempExePath, NULL);
+    MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+    KILL_POINT("copies recorded");
     // The log is read once, to copy it; from here on only the copy, which
     // is what gets checked.
-    if (!JoinPath(log, PrivateFolder, LogFileName) || !CopyFileA(ActiveLogPath, log, TRUE))
+    if (!CopyFileA(ActiveLogPath, log, TRUE))
         return ExitLogUnreadable;
     lstrcpyA(ActiveLogPath, log);
     KILL_POINT("log copied");
     GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-    if (!JoinPath(TempExePath, PrivateFolder, "Uninst.exe") ||
-        !CopyFileA(modulePath, TempExePath, TRUE))
+    if (!CopyFileA(modulePath, TempExePath, TRUE))
         return ExitNotStarted;
     KILL_POINT("program copied");
-    MoveFileAtRestart(TempExePath, NULL);
-    MoveFileAtRestart(ActiveLogPath, NULL);
-    MoveFileExA(PrivateFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
-    KILL_POINT("copies recorded");
     return ExitUninstalled;
 }
 
@@ -406,7 +407,6 @@ int RunPhaseTwo()
     // The record of the log goes last, after everything that it vouched for.
     RemoveProductKey();
     KILL_POINT("entry removed");
-    RemoveKilledPhasesFolders();
     RemoveSelf();
     OfferRestart();
     return !Quiet;

@@ -1,10 +1,7 @@
 // Deferred deletion of the uninstaller's temporary copy, through the platform
 // or, where it refuses, through the [Rename] section of WinInit.Ini; and of
-// the copy's folder, through the platform. And the removal of what killed
-// uninstalls left to the restart.
-#include "folder_removal.h"
+// the copy's folder, through the platform.
 #include "paths.h"
-#include "security.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
 
@@ -114,29 +111,3 @@ void RemoveSelf()
     DeleteFileA(ActiveLogPath);
 }
 
-// Only while the product's lock is held, so that no phase of another run
-// uses one; this phase's own (recorded for the restart) loses its log, as
-// it would.
-void RemoveKilledPhasesFolders()
-{
-    char temp[PathSize];
-    char path[2 * PathSize + 16];
-    char folder[PathSize];
-    char name[256];
-    WIN32_FIND_DATAA entry;
-    if (!GetWindowsTempFolder(temp))
-        return;
-    wsprintfA(path, "%s\\*", temp);
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        // "<temp>\<random name>\Uninst.ini", the shape of phase 2's own.
-        wsprintfA(path, "%s\\%s\\" LogFileName, temp, entry.cFileName);
-        if (InProtectedTempFolder(path, folder) &&
-            GetPrivateProfileStringA(AppSection, NameKey, "", name, sizeof name, path) != 0 &&
-            lstrcmpiA(name, AppName) == 0)
-            RemoveFolderTree(folder);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-}

@@ -97,7 +97,3 @@ BOOL AddRenameLine(const char* winInitPath, const char* existing, const char* ne
 // Deletes the copied log; the program's copy and its folder wait for the
 // restart, recorded when phase 1 made them.
 void RemoveSelf();
-// Removes the private folders that killed uninstalls of this product left
-// in the Windows folder's Temp (those whose copied log names AppName),
-// which would otherwise wait for the restart.
-void RemoveKilledPhasesFolders();

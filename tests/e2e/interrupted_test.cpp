@@ -271,26 +271,24 @@ TEST_F(InterruptedUninstall, APhaseOneKilledAtItsQuestionLeavesNothingForGood)
     ExpectTheNextUninstallRemovesEverything(kTinkerbox);
 }
 
-// What killed uninstalls left in the Windows folder's Temp (a private
-// folder with the copies) goes with the next uninstall of the product that
-// runs to its end, rather than at a restart; another product's stays.
-TEST_F(InterruptedUninstall, TheNextUninstallRemovesWhatKilledOnesOfTheProductLeft)
+// A folder in the Windows folder's Temp of the shape of a killed
+// uninstall's, with copies that name the product: anyone may make such a
+// folder there, so the next uninstall takes nothing in it for its own. (A
+// killed uninstall's own folder waits for the restart, recorded before it
+// was made.)
+TEST_F(InterruptedUninstall, AFolderLookingLikeAKilledUninstallsIsLeftAlone)
 {
     Install(kTinkerbox);
-    const std::string ours = machine::WindowsTempFolder() + "0123456789abcdef0123456789ABCDEF";
-    const std::string theirs = machine::WindowsTempFolder() + "fedcba9876543210fedcba9876543210";
-    for (const std::string& folder : {ours, theirs}) {
-        CreateDirectoryA(folder.c_str(), NULL);
-        fixtures::WriteFileText(folder + "\\Uninst.exe", "a copy of the uninstaller");
-        fixtures::WriteFileText(folder + "\\Uninst.ini",
-                                std::string("[App]\r\nName=") + (folder == ours ? "tinkerbox" : "Tinkerbox2") + "\r\n");
-    }
+    const std::string lookalike = machine::WindowsTempFolder() + "0123456789abcdef0123456789ABCDEF";
+    CreateDirectoryA(lookalike.c_str(), NULL);
+    fixtures::WriteFileText(lookalike + "\\Uninst.exe", "a copy of the uninstaller");
+    fixtures::WriteFileText(lookalike + "\\Uninst.ini", "[App]\r\nName=Tinkerbox\r\n");
+    fixtures::WriteFileText(lookalike + "\\notes.txt", "the user's");
     privateBefore_ = machine::PrivateFolders();
     ExpectTheNextUninstallRemovesEverything(kTinkerbox);
-    EXPECT_FALSE(Exists(ours)) << "a killed uninstall's folder waits for the restart";
-    EXPECT_TRUE(Exists(theirs + "\\Uninst.ini")) << "another product's folder is removed";
-    fixtures::RemoveTree(ours);
-    fixtures::RemoveTree(theirs);
+    for (const char* name : {"Uninst.exe", "Uninst.ini", "notes.txt"})
+        EXPECT_TRUE(Exists(lookalike + "\\" + name)) << name;
+    fixtures::RemoveTree(lookalike);
 }
 
 }  // namespace

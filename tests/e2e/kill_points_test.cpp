@@ -61,49 +61,51 @@ const Row kRows[] = {
     {kInstall, "group made", 0, false},
     {kInstall, "log written", 0, true},  // 5
     {kInstall, "log in place", 0, true},
+    {kInstall, "temp folder made", 0, true},  // staging: made, not yet in use
     {kInstall, "staging made", 0, false},
     {kInstall, "uninstaller deployed", 0, false},
     {kInstall, "entry value#2", 0, true},  // the name, not yet the command
-    {kInstall, "entry written", 0, false},  // 10
+    {kInstall, "entry written", 0, false},
     {kInstall, "uninstaller shortcut", 0, false},
     {kInstall, "digest recorded", 0, false},
     {kInstall, "obsolete files deleted", 0, false},
-    {kInstall, "payload file#1", 0, false},
-    {kInstall, "payload file#2", 0, true},  // 15
+    {kInstall, "payload file#1", 0, false},  // 15
+    {kInstall, "payload file#2", 0, true},
     {kInstall, "shortcut#1", 0, false},
     {kInstall, "size recorded", 0, false},
     {kInstall, "staging ended", 0, false},
     // Version 2 over version 1.
-    {kUpgrade, "location recorded", 0, false},
-    {kUpgrade, "log begun", 0, false},  // 20
+    {kUpgrade, "location recorded", 0, false},  // 20
+    {kUpgrade, "log begun", 0, false},
     {kUpgrade, "stale file removed#1", 0, false},
     {kUpgrade, "stale file removed#3", 0, false},
     {kUpgrade, "stale folder removed#1", 0, true},  // gone\deep, not yet gone
-    {kUpgrade, "log written", 0, false},
-    {kUpgrade, "log in place", 0, true},  // 25
+    {kUpgrade, "log written", 0, false},  // 25
+    {kUpgrade, "log in place", 0, true},
     {kUpgrade, "uninstaller deployed", 0, false},
     {kUpgrade, "digest recorded", 0, false},
     {kUpgrade, "payload file#1", 0, true},
-    {kUpgrade, "staging ended", 0, false},
+    {kUpgrade, "staging ended", 0, false},  // 30
     // The uninstall's first phase.
-    {kUninstall, "private folder made", 0, true},  // 30
-    {kUninstall, "log copied", 0, true},
-    {kUninstall, "program copied", 0, false},
+    {kUninstall, "temp folder made", 0, false},
+    {kUninstall, "private folder made", 0, true},
     {kUninstall, "copies recorded", 0, false},
+    {kUninstall, "log copied", 0, true},
+    {kUninstall, "program copied", 0, false},  // 35
     {kUninstall, "registry row removed#1", 0, true},
-    {kUninstall, "registry cleaned", 0, false},  // 35
+    {kUninstall, "registry cleaned", 0, false},
     {kUninstall, "phase 2 started", 0, true},
     // Its second phase: the first pass keeps the records, the second
     // (after phase 1 ended) takes them.
     {kUninstall, "phase 2 checked", kIncomplete, false},
-    {kUninstall, "folder tree removed#1", kIncomplete, false},
+    {kUninstall, "folder tree removed#1", kIncomplete, false},  // 40
     {kUninstall, "folder entry done#1", kIncomplete, false},
-    {kUninstall, "folder tree removed#2", kIncomplete, false},  // 40
+    {kUninstall, "folder tree removed#2", kIncomplete, false},
     {kUninstall, "files removed", kIncomplete, true},
     {kUninstall, "phase 1 ended", 0, true},
     {kUninstall, "folder tree removed#3", 0, true},  // the install folder gone
     {kUninstall, "folder entry done#3", 0, false},
-    {kUninstall, "records removed", 0, true},  // 45
+    {kUninstall, "records removed", 0, true},
     {kUninstall, "entry removed", 0, false},
 };
 

@@ -94,8 +94,8 @@ void ExpectUninstallLeavesNothing(const Installed& product, const std::string& c
     EXPECT_EQ(std::string::npos, renames.find(product.folder)) << "left for a restart";
     // What is left waits for the restart, the folder after what it holds;
     // the restart takes them, since the record goes back to what it was.
-    // A copied log is left by no uninstall that ran to its end: the next
-    // one removes what a killed one left, its folder too.
+    // The next uninstall never takes a killed one's folder by its looks:
+    // anyone may make a folder of that shape there.
     for (const std::string& folder : NewPrivateFolders(before)) {
         if (HANDLE phaseTwo = FindProcess(folder + "\\Uninst.exe")) {
             WaitForSingleObject(phaseTwo, driver::kWait);
@@ -108,7 +108,6 @@ void ExpectUninstallLeavesNothing(const Installed& product, const std::string& c
             if (Exists(file))
                 EXPECT_LT(renames.find(file + '\0'), itself) << file << " is kept for good";
         }
-        EXPECT_FALSE(Exists(folder + "\\Uninst.ini")) << "a copied log stays until the restart";
         fixtures::RemoveTree(folder);
     }
 }
