@@ -1,5 +1,7 @@
 // The install sequence started by OK: check the typed folder, wait while the
 // product runs, then make every change in one fixed order.
+#include <stdarg.h>
+
 #include "folder_guard.h"
 #include "folder_trust.h"
 #include "kill_point.h"
@@ -49,10 +51,18 @@ BOOL IsValidInstallDir()
     return TRUE;
 }
 
-// Shows a message box with the setup caption, owned by the dialog. Without
-// the dialog nobody answers: Cancel, which refuses and stops.
-static int Ask(const char* text, UINT type)
+// Shows the message id, its "%" fields filled from what follows, in a
+// message box with the setup caption, owned by the dialog. Without the
+// dialog nobody answers: Cancel, which refuses and stops.
+static int Ask(UINT type, MessageId id, ...)
 {
+    // The platform writes at most 1,024 characters.
+    char text[1024];
+    ZeroMemory(text, sizeof text);
+    va_list fields;
+    va_start(fields, id);
+    wvsprintfA(text, Message(id), fields);
+    va_end(fields);
     if (Quiet)
         return IDCANCEL;
     return MessageBoxA(SetupDialog, text, Caption, type);
@@ -70,48 +80,30 @@ static void WriteLog(const char* section, const char* key, const char* value)
 static BOOL IsInstallDirTrusted()
 {
     char refused[PathSize];
-    char message[512];
-    ZeroMemory(message, sizeof message);
     if (IsFolderChainAdministratorsOnly(InstallDir, refused))
         return TRUE;
     // Both are at most 191 characters here (the manifest tool bounds the
     // product's limit to 190), so the text fits.
-    wsprintfA(message, Message(UntrustedFolderMessage), InstallDir, refused);
-    Ask(message, MB_OK);
+    Ask(MB_OK, UntrustedFolderMessage, InstallDir, refused);
     return FALSE;
 }
 
 BOOL IsInstallDirAccepted()
 {
-    char message[512];
-    ZeroMemory(message, sizeof message);
     int length = PathLength(InstallDir);
     int meaningful = length > 0 && InstallDir[length - 1] == '\\' ? length - 1 : length;
     // Beyond it the product's longest name would not fit a path.
     if (meaningful > Description.maxInstallDirLength) {
-        wsprintfA(message, Message(TooLongMessage), Description.maxInstallDirLength);
-        Ask(message, MB_OK);
+        Ask(MB_OK, TooLongMessage, Description.maxInstallDirLength);
         return FALSE;
     }
-
-    switch (CheckFolder(InstallDir)) {
-    case FolderAllowed:
+    // Each refusal's text, by the verdict; the shared folder's names it.
+    static const BYTE Refusals[] = {0, EmptyFolderMessage, NotFullMessage, RootMessage, SharedFolderMessage};
+    FolderVerdict verdict = CheckFolder(InstallDir);
+    if (verdict == FolderAllowed)
         return IsInstallDirTrusted();
-    case FolderEmpty:
-        Ask(Message(EmptyFolderMessage), MB_OK);
-        return FALSE;
-    case FolderNotFull:
-        Ask(Message(NotFullMessage), MB_OK);
-        return FALSE;
-    case FolderRoot:
-        Ask(Message(RootMessage), MB_OK);
-        return FALSE;
-    case FolderShared:
-        // InstallDir is at most 191 characters here, so the text fits.
-        wsprintfA(message, Message(SharedFolderMessage), InstallDir);
-        Ask(message, MB_OK);
-        return FALSE;
-    }
+    // InstallDir is at most 191 characters here, so the text fits.
+    Ask(MB_OK, (MessageId)Refusals[verdict], InstallDir);
     return FALSE;
 }
 
@@ -128,12 +120,8 @@ static BOOL IsInstalledElsewhere()
     if (InstalledLocation[0] == '\0' || IsInstalledLocation() ||
         GetFileAttributesA(InstalledLocation) == INVALID_FILE_ATTRIBUTES)
         return FALSE;
-    char message[768];
-    ZeroMemory(message, sizeof message);
     // The product name (at most 123) and the folder (at most 259) fit.
-    wsprintfA(message, Message(InstalledElsewhereMessage), ProductName(),
-              InstalledLocation);
-    Ask(message, MB_OK);
+    Ask(MB_OK, InstalledElsewhereMessage, ProductName(), InstalledLocation);
     return TRUE;
 }
 
@@ -171,39 +159,36 @@ BOOL ConfirmForeignFolder()
     if (IsInstalledLocation())
         return TRUE;
 
-    char message[768];
-    ZeroMemory(message, sizeof message);
     // InstallDir (at most 190) and the product name (at most 123) fit.
-    wsprintfA(message, Message(ForeignFolderMessage), InstallDir, ProductName(),
-              ProductName());
-    return Ask(message, MB_YESNO | MB_ICONWARNING) == IDYES;
+    return Ask(MB_YESNO | MB_ICONWARNING, ForeignFolderMessage, InstallDir, ProductName(), ProductName()) == IDYES;
+}
+
+const char* const RegistryRowKeys[] = {RootKey, SubKeyKey, ValueKey, NULL};
+static const char* const FolderRowKeys[] = {PathKey, NukeKey, NULL};
+
+// Writes row n of a numbered section: each text under its key, an empty
+// one not at all (no value name: the uninstaller removes the whole key).
+static void LogRow(const char* section, int n, const char* const* keys, const char* const* texts)
+{
+    char key[32];
+    for (; *keys != NULL; keys++, texts++) {
+        if (**texts == '\0')
+            continue;
+        ZeroMemory(key, sizeof key);
+        wsprintfA(key, *keys, n);
+        WriteLog(section, key, *texts);
+    }
 }
 
 void LogFolder(const char* folder, const char* nuke)
 {
-    char key[256];
-    ZeroMemory(key, sizeof key);
-    int n = ++FolderEntryCount;
-    wsprintfA(key, PathKey, n);
-    WriteLog(FoldersSection, key, folder);
-    wsprintfA(key, NukeKey, n);
-    WriteLog(FoldersSection, key, nuke);
+    const char* texts[2] = {folder, nuke};
+    LogRow(FoldersSection, ++FolderEntryCount, FolderRowKeys, texts);
 }
 
-void LogRegistryEntry(const char* root, const char* keyPath, const char* valueName)
+void LogRegistryRow(const char* const* texts)
 {
-    char key[256];
-    ZeroMemory(key, sizeof key);
-    int n = ++RegistryEntryCount;
-    wsprintfA(key, RootKey, n);
-    WriteLog(RegistrySection, key, root);
-    wsprintfA(key, SubKeyKey, n);
-    WriteLog(RegistrySection, key, keyPath);
-    // No value name: the uninstaller removes the whole key tree.
-    if (valueName[0] != '\0') {
-        wsprintfA(key, ValueKey, n);
-        WriteLog(RegistrySection, key, valueName);
-    }
+    LogRow(RegistrySection, ++RegistryEntryCount, RegistryRowKeys, texts);
 }
 
 void LogWaitFor()
@@ -268,15 +253,12 @@ static BOOL IsProductRunning(const char* mainFilePath)
 
 BOOL WaitForRunningCopy()
 {
-    char prompt[256];
     char mainFilePath[PathSize];
-    ZeroMemory(prompt, sizeof prompt);
     ZeroMemory(mainFilePath, sizeof mainFilePath);
-    wsprintfA(prompt, Message(RunningCopyMessage), ProductName());
     MainFilePath(mainFilePath);
 
     while (IsProductRunning(mainFilePath))
-        if (Ask(prompt, MB_OKCANCEL) == IDCANCEL)
+        if (Ask(MB_OKCANCEL, RunningCopyMessage, ProductName()) == IDCANCEL)
             return FALSE;
     return TRUE;
 }
@@ -293,10 +275,12 @@ void DeleteObsoleteFiles()
 
 void LogRegistryCleanup()
 {
-    for (int i = 0; i < RegistryRowCount; i++)
-        LogRegistryEntry(Description.registryCleanup.rootName[i],
-                         Description.registryCleanup.subKey[i],
-                         Description.registryCleanup.valueName[i]);
+    for (int i = 0; i < RegistryRowCount; i++) {
+        const char* row[3] = {Description.registryCleanup.rootName[i], Description.registryCleanup.subKey[i],
+                              Description.registryCleanup.valueName[i]};
+        LogRegistryRow(row);
+    }
+    LogEarlierRegistryRows();
 }
 
 // Puts the complete new log in the place of the one that stands, in one
@@ -321,7 +305,7 @@ static BOOL CommitLog()
 int InstallToFolder()
 {
     if (!IsValidInstallDir()) {
-        Ask(Message(InvalidNameMessage), MB_OK);
+        Ask(MB_OK, InvalidNameMessage);
         return ExitFolderRefused;
     }
     // Refusals and the question come before anything is changed.
@@ -387,7 +371,7 @@ LRESULT RunInstall(HWND dialog)
     if (code == ExitProductRunning)
         code = ExitDone;
     else if (code == ExitNotRecorded)
-        Ask(Message(NotRecordedMessage), MB_OK | MB_ICONERROR);
+        Ask(MB_OK | MB_ICONERROR, NotRecordedMessage);
     else if (!ReportFailedFiles())
         LaunchProduct();
     SetupExitCode = code;

@@ -98,7 +98,10 @@ BOOL WaitForRunningCopy();
 BOOL PrepareFolders();
 void LogWaitFor();
 void LogFolder(const char* folder, const char* nuke);
-void LogRegistryEntry(const char* root, const char* keyPath, const char* valueName);
+// The keys of a registry row, "%d" its number; NULL after the last.
+extern const char* const RegistryRowKeys[];
+// Logs a registry row: its key's root, the key, and the value or "".
+void LogRegistryRow(const char* const* texts);
 void LogAppName();
 void DeleteObsoleteFiles();
 void LogRegistryCleanup();
@@ -111,6 +114,9 @@ LRESULT RunInstall(HWND dialog);
 // and the folders that they leave empty. AppendFileList writes the log's
 // "Files" section at the end of the open log; FALSE when it could not.
 void RemoveEarlierFiles();
+// Logs the registry rows that the earlier log (as above) names and this
+// install does not.
+void LogEarlierRegistryRows();
 BOOL AppendFileList(HANDLE log);
 // TRUE when no folder between InstallDir and path is a link.
 BOOL IsPlainBelowInstallDir(const char* path);

@@ -16,7 +16,7 @@
     FUNCTION(GetEnvironmentVariableA, "@12") FUNCTION(GetFileAttributesA, "@4")               \
     FUNCTION(GetFileInformationByHandle, "@8") FUNCTION(GetFileSize, "@8")                    \
     FUNCTION(GetFinalPathNameByHandleA, "@16") FUNCTION(GetFullPathNameA, "@16")              \
-    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") FUNCTION(GetPrivateProfileSectionA, "@16") \
+    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") FUNCTION(GetPrivateProfileSectionA, "@16") FUNCTION(GetPrivateProfileStringA, "@24") \
     FUNCTION(GetStartupInfoA, "@4") FUNCTION(GetSystemWindowsDirectoryA, "@8")                \
     FUNCTION(GetTempFileNameA, "@16") FUNCTION(GetTempPathA, "@8") FUNCTION(GetTickCount, "@0") \
     FUNCTION(LoadResource, "@8") FUNCTION(LockResource, "@4") FUNCTION(MapViewOfFile, "@20")  \
@@ -34,7 +34,7 @@
     FUNCTION(PostQuitMessage, "@4") FUNCTION(RegisterClassA, "@4") FUNCTION(SetCursor, "@4")  \
     FUNCTION(SetDlgItemTextA, "@12") FUNCTION(SetForegroundWindow, "@4")                      \
     FUNCTION(SetWindowTextA, "@8") FUNCTION(ShowWindow, "@8") FUNCTION(TranslateMessage, "@4") \
-    FUNCTION(UpdateWindow, "@4") FUNCTION(wsprintfA, "")                                      \
+    FUNCTION(UpdateWindow, "@4") FUNCTION(wsprintfA, "") FUNCTION(wvsprintfA, "@12")            \
     LIBRARY(advapi32)                                                                         \
     FUNCTION(CryptAcquireContextA, "@20") FUNCTION(CryptCreateHash, "@20")                    \
     FUNCTION(CryptDestroyHash, "@4") FUNCTION(CryptGetHashParam, "@20")                       \

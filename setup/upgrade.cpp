@@ -27,11 +27,15 @@ static int* SlotOf(const char* name)
     }
 }
 
+// TRUE when the log in place is the earlier install's.
+static BOOL EarlierLog;
+
 void RemoveEarlierFiles()
 {
     // Only a log that the product's entry vouches for is the earlier
     // install's; and only a whole one names every file.
-    if (!IsLogVouchedFor(UninstallLogPath, ProductName()) ||
+    EarlierLog = IsLogVouchedFor(UninstallLogPath, ProductName());
+    if (!EarlierLog ||
         GetPrivateProfileSectionA(FilesSection, FileList, sizeof FileList, UninstallLogPath) >=
             sizeof FileList - 2)
         return;
@@ -59,6 +63,34 @@ void RemoveEarlierFiles()
                 break;
             KILL_POINT("stale folder removed");
         }
+    }
+}
+
+void LogEarlierRegistryRows()
+{
+    // What the product may have made as an earlier version stays named
+    // until the uninstall: nothing removes it before. Each row once: one of
+    // this version's is named already. (A name too long for row is cut
+    // here; a cut name, which would name another key, is one that the
+    // uninstaller never acts on.)
+    char row[3][256];
+    char* texts[3] = {row[0], row[1], row[2]};
+    char key[32];
+    ZeroMemory(key, sizeof key);
+    for (int n = 1; EarlierLog; n++) {
+        for (int k = 0; k < 3; k++) {
+            wsprintfA(key, RegistryRowKeys[k], n);
+            GetPrivateProfileStringA(RegistrySection, key, "", texts[k], sizeof row[k], UninstallLogPath);
+        }
+        if (row[0][0] == '\0')
+            return;
+        int i = 0;
+        while (i < RegistryRowCount && (lstrcmpiA(row[0], Description.registryCleanup.rootName[i]) |
+                                        lstrcmpiA(row[1], Description.registryCleanup.subKey[i]) |
+                                        lstrcmpiA(row[2], Description.registryCleanup.valueName[i])) != 0)
+            i++;
+        if (i == RegistryRowCount)
+            LogRegistryRow(texts);
     }
 }
 

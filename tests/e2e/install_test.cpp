@@ -2,6 +2,8 @@
 // their dialogs and message boxes, and what they leave on the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -591,7 +593,9 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     WriteFileText(Join(dir, "Register.txt"), "obsolete");
     WriteFileText(Join(dir, "Readme.txt"), "obsolete");
     WriteFileText(Join(dir, "Fernwickhold.chm"), "an older help file");
-    // Rows the new install does not write: kept, the next uninstall would act on them.
+    // Rows the new install does not write. Folder rows are setup's record
+    // of what it made, and this run writes its own; registry rows name
+    // what the product may have made, and stay named.
     std::string log = Join(dir, "Uninst.ini");
     WritePrivateProfileStringA("Folders.del", "Path2", "stale", log.c_str());
     WritePrivateProfileStringA("Folders.del", "Path3", "C:\\users", log.c_str());
@@ -609,7 +613,14 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     EXPECT_FALSE(Exists(Join(dir, "Register.txt")));
     EXPECT_FALSE(Exists(Join(dir, "Readme.txt")));
     ExpectSameFile(ProductBinary("Fernwickhold.chm"), Join(dir, "Fernwickhold.chm"));
-    ExpectLog(ExpectedSampleLog(dir), log);
+    std::vector<ProfileLine> expected = ExpectedSampleLog(dir);
+    auto files = std::find(expected.begin(), expected.end(), ProfileLine{"Files", "", ""});
+    expected.insert(files, {{"Registry.del", "Key4", "HKCU"},
+                            {"Registry.del", "SubKey4", "Software\\Fernwickhold"},
+                            {"Registry.del", "Value4", "stale"},
+                            {"Registry.del", "Key5", "HKLM"},
+                            {"Registry.del", "SubKey5", "Software\\Stale"}});
+    ExpectLog(expected, log);
     ExpectString(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Fernwickhold", "UninstallString",
                  "\"" + Join(dir, "Uninst.exe") + "\" " + Join(dir, "Uninst.ini"));
 }

@@ -79,6 +79,7 @@ protected:
             fixtures::RemoveTree(folder);
         fixtures::RemoveTree(machine::ProgramsFolder() + "\\Upgradebox");
         machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, kArpKey);
+        machine::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Upgradebox");
     }
 
     const std::string kVendor = ProgramFiles() + "\\Quillmere";
@@ -124,6 +125,43 @@ TEST_F(Upgrade, UnattendedGoesWhereTheProductIsAndTheUninstallLeavesNothingOfOur
     EXPECT_FALSE(Exists(kVendor));
     EXPECT_TRUE(fixtures::IsFolder(ProgramFiles()));
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
+}
+
+// The registry rows that the log names for the uninstaller, "<root> <key> <value>".
+std::vector<std::string> LoggedRegistryRows(const std::string& folder)
+{
+    std::vector<std::string> rows;
+    for (const machine::ProfileLine& line : machine::ReadProfile(folder + "\\Uninst.ini")) {
+        if (line.section != "Registry.del")
+            continue;
+        if (line.key.rfind("Key", 0) == 0)
+            rows.push_back(line.value);
+        else if (!rows.empty())
+            rows.back() += " " + line.value;
+    }
+    return rows;
+}
+
+// Version 1 names a key that its product makes; version 2 no longer names
+// it, but the key stands: the log goes on naming it, once, however often
+// setup runs again, and the uninstall removes it.
+TEST_F(Upgrade, ARegistryKeyThatVersionTwoNoLongerNamesGoesWithTheUninstall)
+{
+    const std::string folder = kVendor + "\\Upgradebox";
+    const std::string entry = "HKLM Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Upgradebox";
+    ASSERT_EQ(0u, RunSetup(kVersion1, "/S"));
+    EXPECT_EQ((std::vector<std::string>{entry, "HKCU Software\\Upgradebox"}), LoggedRegistryRows(folder));
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Upgradebox\\Settings", 0, NULL, 0,
+                                             KEY_ALL_ACCESS, NULL, &key, NULL));
+    RegCloseKey(key);
+    for (int run = 1; run <= 2; run++) {
+        SCOPED_TRACE("version 2, run " + std::to_string(run));
+        ASSERT_EQ(0u, RunSetup(kVersion2, "/S"));
+        EXPECT_EQ((std::vector<std::string>{entry, "HKCU Software\\Upgradebox"}), LoggedRegistryRows(folder));
+    }
+    UninstallQuietly(folder);
+    EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Upgradebox"));
 }
 
 // A file that version 2 installs unchanged stays as it stands, so a program
