@@ -106,7 +106,8 @@ function(add_setup_program name manifest)
 
     add_executable(${name} WIN32 $<TARGET_OBJECTS:setup_program> ${resources} ${gen}/product.rc)
     target_include_directories(${name} PRIVATE ${gen} ${CMAKE_SOURCE_DIR}/resources)
-    add_dependencies(${name} ${name}_payload)
+    # No dependency on ${name}_payload as a whole: only the resource object
+    # waits for the compression (its DEPENDS), not the rest of the program.
     target_link_libraries(${name} PRIVATE ${name}_lib)
     link_runtime_program(${name})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
