@@ -269,20 +269,27 @@ TEST_F(Upgrade, KilledAtRandomMomentsTheNextRunFinishesIt)
     }
 }
 
-// The earlier log names what setup deletes: only a log that the product's
-// entry (under HKLM) vouches for is read. Rows added to it by hand, or by
-// anyone who got hold of it, remove nothing, nor do its own rows then.
+// The earlier log names what setup deletes, and the registry rows that the
+// new log keeps naming: only a log that the product's entry (under HKLM)
+// vouches for is read. Rows added to it by hand, or by anyone who got hold
+// of it, remove nothing and pass into the new log nothing, nor do its own
+// rows then.
 TEST_F(Upgrade, AnEarlierLogThatItsEntryDoesNotVouchForRemovesNothing)
 {
     const std::string folder = "C:\\UpgradeOne";
+    const std::string log = folder + "\\Uninst.ini";
     ASSERT_EQ(0u, RunSetup(kVersion1, "/S /D=" + folder));
     fixtures::WriteFileText(folder + "\\victim.txt", "not the product's");
-    ASSERT_TRUE(WritePrivateProfileStringA("Files", "99", "victim.txt", (folder + "\\Uninst.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Files", "99", "victim.txt", log.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Registry.del", "Key3", "HKLM", log.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Registry.del", "SubKey3", "Software\\Wrenfield Victim", log.c_str()));
 
     ASSERT_EQ(0u, RunSetup(kVersion2, "/S"));
     EXPECT_EQ("not the product's", fixtures::ReadFileText(folder + "\\victim.txt"));
     EXPECT_TRUE(Exists(folder + "\\old.txt"));
     EXPECT_EQ("Upgradebox version 2\r\n", fixtures::ReadFileText(folder + "\\main.txt"));
+    EXPECT_EQ((std::vector<std::string>{"HKLM Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Upgradebox"}),
+              LoggedRegistryRows(folder));
 }
 
 }  // namespace
