@@ -3,7 +3,6 @@
 // the copy's folder, through the platform.
 #include "paths.h"
 #include "uninstall.h"
-#include "uninstall_log.h"
 
 static const char RenameHeader[] = "[Rename]\r\n";
 enum { RenameHeaderLength = 10, RenameLineSize = 1024 };
