@@ -64,6 +64,7 @@ function(add_setup_program name manifest)
         COMMAND ${SZDD_TOOL} compress-list ${gen}/payload.list
         ${damage}
         COMMAND ${CMAKE_COMMAND} -E touch ${gen}/payload.stamp
+        BYPRODUCTS ${gen}/payload.list.digests
         DEPENDS ${gen}/payload.list ${sources} ${SZDD_TOOL}
         VERBATIM)
     # A target of its own, so that the compression does not wait for the

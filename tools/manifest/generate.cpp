@@ -97,6 +97,9 @@ std::string ResourceScript(const Manifest& m) {
     }
     const std::string uninstaller = std::to_string(kUninstallerId);
     out += uninstaller + " UNINST \"" + uninstaller + ".szdd\"\n";
+    // Each file's size and SHA-1, in the rows' order (szdd compress-list
+    // writes them beside the list): an upgrade leaves a file that has them.
+    out += "1 DIGESTS \"payload.list.digests\"\n";
     return out;
 }
 

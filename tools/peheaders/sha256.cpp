@@ -1,6 +1,12 @@
 // SHA-256 as FIPS 180-4 gives it: see sha256.h.
 #include "sha256.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define PEHEADERS_SHA_EXTENSIONS 1
+#endif
+
 namespace peheaders {
 namespace {
 
@@ -19,6 +25,49 @@ constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a
 
 uint32_t Rotate(uint32_t x, int n) { return x >> n | x << (32 - n); }
 
+#ifdef PEHEADERS_SHA_EXTENSIONS
+// Whether the processor has the SHA extensions: a setup program of hundreds
+// of megabytes is then sealed in a fraction of a second, not seconds.
+bool HasShaExtensions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
+}
+
+const bool kShaExtensions = HasShaExtensions();
+
+// One block through the SHA extensions: four rounds a step, the state kept
+// as ABEF and CDGH as the instructions take it.
+__attribute__((target("sha,sse4.1,ssse3"))) void BlockWithExtensions(uint32_t* state, const uint8_t* block) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+    __m128i w[16];
+    for (int i = 0; i < 16; i++) {
+        if (i < 4) {
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), byteOrder);
+        } else {
+            __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[i - 4], w[i - 3]), _mm_alignr_epi8(w[i - 1], w[i - 2], 4));
+            w[i] = _mm_sha256msg2_epu32(sum, w[i - 1]);
+        }
+        __m128i message = _mm_add_epi32(w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(message, 0x0E));
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
 }  // namespace
 
 Sha256::Sha256() {
@@ -26,6 +75,12 @@ Sha256::Sha256() {
 }
 
 void Sha256::Block(const uint8_t* block) {
+#ifdef PEHEADERS_SHA_EXTENSIONS
+    if (kShaExtensions) {
+        BlockWithExtensions(state_, block);
+        return;
+    }
+#endif
     uint32_t w[64];
     for (int i = 0; i < 16; i++)
         w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
@@ -62,6 +117,14 @@ void Sha256::Block(const uint8_t* block) {
 void Sha256::Add(const uint8_t* bytes, size_t count) {
     length_ += count;
     while (count > 0) {
+        // Whole blocks straight from the input: a setup program with its
+        // payload may have hundreds of megabytes.
+        if (buffered_ == 0 && count >= 64) {
+            Block(bytes);
+            bytes += 64;
+            count -= 64;
+            continue;
+        }
         size_t take = 64 - buffered_ < count ? 64 - buffered_ : count;
         for (size_t i = 0; i < take; i++) buffer_[buffered_ + i] = bytes[i];
         buffered_ += take;

@@ -16,6 +16,7 @@
 
 #include "file_io.h"
 #include "record.h"
+#include "sha1.h"
 #include "szdd.h"
 
 namespace szdd::batch {
@@ -28,8 +29,10 @@ struct Entry {
     uint64_t size = 0;      // of the source, for the order and the progress lines
     FileStamp sourceStamp;  // as it was before the source was read
     bool upToDate = false;
-    // Set by the one worker that takes the entry.
+    // Set by the one worker that takes the entry (or from the record, for
+    // an entry up to date).
     std::string error;      // "" when it worked
+    std::string digest;     // of the source's bytes, in hex; "" while unknown
     size_t packedSize = 0;
     bool written = false;
 };
@@ -88,10 +91,37 @@ bool ParseList(const std::string& listPath, const std::vector<uint8_t>& text, st
     return true;
 }
 
+// Returns the SHA-1 of count bytes in hex.
+std::string Digest(const uint8_t* bytes, size_t count) {
+    Sha1 hash;
+    hash.Add(bytes, count);
+    std::string hex;
+    for (uint8_t b : hash.Finish()) {
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    return hex;
+}
+
+// Sets the digest of an entry that is up to date but not recorded with one.
+void DigestEntry(Entry& e) {
+    std::vector<uint8_t> data;
+    if (!io::ReadFile(e.source, data, e.error)) {
+        e.error = e.source + ": " + e.error;
+        return;
+    }
+    e.size = data.size();
+    e.digest = Digest(data.data(), data.size());
+}
+
 // Compresses one entry, writing its output only when the bytes differ from what is there.
 void CompressEntry(Entry& e) {
+    if (e.upToDate) {
+        DigestEntry(e);
+        return;
+    }
     std::vector<uint8_t> packed, old;
-    if (!PackFile(e.source, e.lastChar, packed, e.error)) {
+    if (!PackFile(e.source, e.lastChar, packed, e.error, &e.digest, &e.size)) {
         e.error = e.source + ": " + e.error;
         return;
     }
@@ -114,7 +144,8 @@ std::string Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed, std::string& error) {
+bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed, std::string& error,
+              std::string* digest, uint64_t* size) {
     constexpr char kTooLarge[] = "too large for SZDD (over 4 GiB - 1 bytes)";
     struct stat st;
     if (::stat(in.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > kMaxExpandedSize) {
@@ -128,6 +159,8 @@ bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed
         return false;
     }
     packed = Compress(data.data(), data.size(), lastChar);
+    if (digest != nullptr) *digest = Digest(data.data(), data.size());
+    if (size != nullptr) *size = data.size();
     return true;
 }
 
@@ -155,7 +188,7 @@ int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err) {
     const std::string folder = CurrentFolder();
     const Record previous = knowSelf && !folder.empty() ? ReadRecord(recordPath, self, folder) : Record{};
     int64_t inputs = std::max(ModifiedAt(listPath), knowSelf ? self.modified : INT64_MAX);
-    std::vector<Entry*> work;
+    std::vector<Entry*> work, digestOnly;
     uint64_t totalIn = 0;
     for (Entry& e : entries) {
         FileStamp made;
@@ -167,6 +200,9 @@ int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err) {
                               was->second.outputStamp == made;
         e.upToDate = recorded || (haveSource && haveOutput && made.modified > inputs &&
                                   made.modified > e.sourceStamp.modified);
+        if (recorded) e.digest = was->second.digest;
+        // Up to date without a digest recorded: read again, not compressed.
+        if (e.upToDate && e.digest.empty()) digestOnly.push_back(&e);
         if (!e.upToDate) {
             work.push_back(&e);
             totalIn += e.size;
@@ -184,7 +220,9 @@ int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err) {
     std::stable_sort(work.begin(), work.end(), [](const Entry* a, const Entry* b) { return a->size > b->size; });
 
     const size_t skipped = entries.size() - work.size();
-    std::fprintf(out, "compressing %zu files (%s)%s ...\n", work.size(), Megabytes(totalIn).c_str(),
+    const size_t compressing = work.size();
+    work.insert(work.end(), digestOnly.begin(), digestOnly.end());
+    std::fprintf(out, "compressing %zu files (%s)%s ...\n", compressing, Megabytes(totalIn).c_str(),
                  skipped ? (", " + std::to_string(skipped) + " up to date").c_str() : "");
     std::fflush(out);
 
@@ -219,16 +257,31 @@ int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err) {
 
     Record record;
     for (const Entry& e : entries) {
-        Made made{e.source, e.lastChar, e.sourceStamp, {}};
+        Made made{e.source, e.lastChar, e.sourceStamp, {}, e.digest};
         if (StampOf(e.output, made.outputStamp)) record[e.output] = made;
+    }
+    // Each source's size and SHA-1, in the list's order: what setup
+    // compares a file that stands with, instead of expanding it.
+    std::vector<uint8_t> digests, old;
+    for (const Entry& e : entries) {
+        for (int i = 0; i < 4; i++) digests.push_back(uint8_t(e.size >> (8 * i)));
+        for (size_t i = 0; i + 1 < e.digest.size(); i += 2) {
+            digests.push_back(uint8_t(std::stoi(e.digest.substr(i, 2), nullptr, 16)));
+        }
+    }
+    const std::string digestsPath = listPath + ".digests";
+    if ((!io::ReadFile(digestsPath, old, error) || old != digests) &&
+        !io::WriteFileAtomic(digestsPath, digests.data(), digests.size(), error)) {
+        std::fprintf(err, "szdd: %s: %s\n", digestsPath.c_str(), error.c_str());
+        return 1;
     }
     if (knowSelf && !folder.empty() && !WriteRecord(recordPath, self, folder, record, error)) {
         std::fprintf(err, "szdd: %s: %s\n", recordPath.c_str(), error.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(out, "compressed %zu files: %s to %s in %.1f s, %zu written, %zu unchanged%s\n", work.size(),
-                 Megabytes(totalIn).c_str(), Megabytes(totalOut).c_str(), seconds, written, work.size() - written,
+    std::fprintf(out, "compressed %zu files: %s to %s in %.1f s, %zu written, %zu unchanged%s\n", compressing,
+                 Megabytes(totalIn).c_str(), Megabytes(totalOut).c_str(), seconds, written, compressing - written,
                  removed ? (", " + std::to_string(removed) + " removed").c_str() : "");
     return 0;
 }

@@ -8,8 +8,10 @@
 
 namespace szdd::batch {
 
-// Reads the file at in and compresses it; on failure returns false and sets error.
-bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed, std::string& error);
+// Reads the file at in and compresses it; on failure returns false and sets
+// error. Where asked, also gives the SHA-1 of what it read (in hex) and its size.
+bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed, std::string& error,
+              std::string* digest = nullptr, uint64_t* size = nullptr);
 
 // Compresses the entries of the list file at listPath, one per line:
 //   SOURCE <tab> OUTPUT <tab> C      (C: the last character, or nothing for none)
@@ -20,7 +22,8 @@ bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed
 // program, and the output untouched since; or else when its output is newer
 // than its source, the list and this program, as make would judge it. Outputs
 // that the record names and the list no longer does are removed, if they are
-// still as made. Progress goes to out, one line when the work starts and one
+// still as made. LIST.digests gets each source's size (four bytes, least
+// significant first) and SHA-1, in the list's order. Progress goes to out, one line when the work starts and one
 // when it ends; errors go to err, naming the list line and the file. Returns
 // 0, or 1 when any entry failed (the failed entries' outputs are left as they
 // were, and the record is not written).

@@ -20,7 +20,8 @@ constexpr char kUsage[] =
     "                                             default: last character of IN's name)\n"
     "       szdd compress-list LIST                (each line: IN <tab> OUT <tab> C; all cores;\n"
     "                                             an output is written only when it changes;\n"
-    "                                             LIST.made records what each was made from)\n"
+    "                                             LIST.made records what each was made from;\n"
+    "                                             LIST.digests: each IN's size and SHA-1)\n"
     "       szdd expand IN OUT\n"
     "       szdd info FILE\n";
 

@@ -1,7 +1,7 @@
 // The record of a compress-list run: a header line that names the program
 // and the folder the run's relative paths start from, then one line per
 // output: OUTPUT, SOURCE, the last character in hex, and the source's and
-// the output's size and time, separated by tabs.
+// the output's size and time, and the source's SHA-1 in hex, separated by tabs.
 #include "record.h"
 
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 namespace szdd::batch {
 namespace {
 
-constexpr char kFormat[] = "szdd compress-list record 1";
+constexpr char kFormat[] = "szdd compress-list record 2";
 
 std::string Header(const FileStamp& self, const std::string& folder) {
     return std::string(kFormat) + "\t" + std::to_string(self.size) + "\t" + std::to_string(self.modified) + "\t" +
@@ -69,13 +69,15 @@ Record ReadRecord(const std::string& path, const FileStamp& self, const std::str
         start = end + 1;
         Made made;
         unsigned lastChar = 0;
-        if (f.size() != 7 || f[0].empty() || f[1].empty() || f[2].size() != 2 ||
+        if (f.size() != 8 || f[7].size() != 40 || f[7].find_first_not_of("0123456789abcdef") != std::string::npos ||
+            f[0].empty() || f[1].empty() || f[2].size() != 2 ||
             std::sscanf(f[2].c_str(), "%2x", &lastChar) != 1 || !Number(f[3], made.sourceStamp.size) ||
             !Number(f[4], made.sourceStamp.modified) || !Number(f[5], made.outputStamp.size) ||
             !Number(f[6], made.outputStamp.modified)) {
             return {};
         }
         made.source = f[1];
+        made.digest = f[7];
         made.lastChar = char(lastChar);
         record[f[0]] = made;
     }
@@ -90,7 +92,7 @@ bool WriteRecord(const std::string& path, const FileStamp& self, const std::stri
         std::snprintf(hex, sizeof hex, "%02x", unsigned(uint8_t(made.lastChar)));
         text += output + "\t" + made.source + "\t" + hex + "\t" + std::to_string(made.sourceStamp.size) + "\t" +
                 std::to_string(made.sourceStamp.modified) + "\t" + std::to_string(made.outputStamp.size) + "\t" +
-                std::to_string(made.outputStamp.modified) + "\n";
+                std::to_string(made.outputStamp.modified) + "\t" + made.digest + "\n";
     }
     return io::WriteFileAtomic(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
 }

@@ -1,7 +1,8 @@
 // What compress-list made in its last run over a list, kept beside the list
 // (LIST.made): for each output, the source and last character it was made
 // from and the size and time of both files then. A file whose size and time
-// are as recorded is taken to be the file that was recorded.
+// are as recorded is taken to be the file that was recorded: the source's
+// SHA-1 as recorded too.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct Made {
     std::string source;
     char lastChar = 0;
     FileStamp sourceStamp, outputStamp;
+    std::string digest;  // of the source, in hex
 };
 
 // Outputs by their paths as the list names them.

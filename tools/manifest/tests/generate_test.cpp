@@ -110,7 +110,8 @@ const SetupDescription Description = {
               "// The payload resources of Tallowmere: generated from product.toml, do not edit.\n"
               "LANGUAGE 9, 1\n"
               "500 FILES \"payload/docs|guide.txt\"\n"
-              "292 UNINST \"292.szdd\"\n");
+              "292 UNINST \"292.szdd\"\n"
+              "1 DIGESTS \"payload.list.digests\"\n");
 
     const std::string source = (dir.path() / "tallowmere" / "text" / "guide.txt").string();
     const std::string keys = (dir.path() / "tallowmere" / "keys").string() + "/";

@@ -108,7 +108,8 @@ const SetupDescription Description = {
               "289 FILES \"payload/Fernwickhold.exe\"\n"
               "304 FILES \"payload/Fernwickhold.chm\"\n"
               "303 FILES \"payload/ReadMe.doc\"\n"
-              "292 UNINST \"292.szdd\"\n");
+              "292 UNINST \"292.szdd\"\n"
+              "1 DIGESTS \"payload.list.digests\"\n");
 
     EXPECT_EQ(ReadText(dir / "payload.cmake"),
               "# The payload of Fernwickhold: generated from product.toml, do not edit.\n"

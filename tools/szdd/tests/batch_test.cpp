@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli_util.h"
+#include "sha1.h"
 #include "szdd.h"
 #include "test_util.h"
 
@@ -99,6 +100,71 @@ TEST(Batch, WritesOnlyTheOutputsThatChange) {
         } else {
             EXPECT_EQ(TimeOf(out), old) << p.name;
         }
+    }
+}
+
+// What LIST.digests must hold for the payloads as they are now: each one's
+// size (least significant byte first) and SHA-1, in the list's order.
+Bytes ExpectedDigests(const TempDir& dir) {
+    Bytes out;
+    for (const Payload& p : Payloads()) {
+        const Bytes data = ReadBytes(dir.File(p.name));
+        for (int i = 0; i < 4; i++) out.push_back(uint8_t(data.size() >> (8 * i)));
+        Sha1 hash;
+        hash.Add(data.data(), data.size());
+        for (uint8_t b : hash.Finish()) out.push_back(b);
+    }
+    return out;
+}
+
+// The digests that setup compares an installed file with name every source
+// as it is, whether it was compressed in this run, taken from the record, or
+// judged up to date by its time alone.
+TEST(Batch, DigestsNameEverySourceAsItIsInTheListsOrder) {
+    TempDir dir;
+    const std::string list = WriteList(dir);
+    ASSERT_EQ(RunCli(dir, {"compress-list", list}).exitCode, 0);
+    EXPECT_TRUE(ReadBytes(dir.File(list + ".digests")) == ExpectedDigests(dir)) << "all compressed";
+
+    WriteBytes(dir.File("guide.htm"), ToBytes("<p>A new guide.</p>\n"));
+    RunResult r = RunCli(dir, {"compress-list", list});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("compressing 1 files"), 0u) << r.out;
+    EXPECT_TRUE(ReadBytes(dir.File(list + ".digests")) == ExpectedDigests(dir)) << "one compressed, four recorded";
+
+    // No record: the outputs, newer than everything, are up to date by their times.
+    ASSERT_EQ(::unlink(dir.File(list + ".made").c_str()), 0);
+    ASSERT_EQ(::unlink(dir.File(list + ".digests").c_str()), 0);
+    SetTime(dir.File(list), 1000000000);
+    for (const Payload& p : Payloads()) SetTime(dir.File(p.name), 1000000000);
+    r = RunCli(dir, {"compress-list", list});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("compressing 0 files"), 0u) << r.out;
+    EXPECT_TRUE(ReadBytes(dir.File(list + ".digests")) == ExpectedDigests(dir)) << "all judged by their times";
+}
+
+TEST(Sha1, GivesTheStandardsDigests) {
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (const auto& c : cases) {
+        Sha1 hash;
+        // In two pieces that cross a block's end.
+        const size_t half = c.input.size() / 2 + 1 < c.input.size() ? c.input.size() / 2 + 1 : c.input.size();
+        hash.Add(reinterpret_cast<const uint8_t*>(c.input.data()), half);
+        hash.Add(reinterpret_cast<const uint8_t*>(c.input.data()) + half, c.input.size() - half);
+        std::string hex;
+        for (uint8_t b : hash.Finish()) {
+            hex += "0123456789abcdef"[b >> 4];
+            hex += "0123456789abcdef"[b & 15];
+        }
+        EXPECT_EQ(c.digest, hex) << c.input.substr(0, 8);
     }
 }
 
