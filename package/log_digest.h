@@ -11,7 +11,7 @@
 // hexadecimal digits.
 #define LogDigestValue "UninstallLogSHA256"
 
-enum { DigestTextSize = 65 };
+enum { DigestTextSize = 65, DigestEntrySize = 24 };
 
 // "Software\Microsoft\Windows\CurrentVersion" below HKLM: Windows' own
 // settings, and the Add/Remove Programs keys below it.
@@ -35,14 +35,21 @@ BOOL Sha256Parts(const BYTE* bytes, const DWORD* parts, int count, BYTE* digest)
 // not be opened (INVALID_HANDLE_VALUE) or an empty one.
 BOOL UseFileBytes(HANDLE file, BOOL (*use)(const BYTE* bytes, DWORD size, void* context), void* context);
 
-// Writes the SHA-256 of bytes as 64 lower-case hexadecimal digits into text
-// (DigestTextSize characters), through the platform's cryptographic
-// provider. FALSE, with text empty, when it cannot be computed.
-BOOL DigestBytes(const BYTE* bytes, DWORD count, char* text);
+// Writes count bytes as 2 * count lower-case hexadecimal digits and a zero
+// into text.
+void WriteHex(const BYTE* bytes, int count, char* text);
 
-// The same of the whole file at path, read once through a mapping; FALSE
-// for a missing or empty file.
+// Writes the SHA-256 of the file at path as 64 lower-case hexadecimal
+// digits into text (DigestTextSize characters), through the platform's
+// cryptographic provider. FALSE, with text empty, for a missing or empty
+// file, or one that could not be read.
 BOOL DigestFile(const char* path, char* text);
+
+// TRUE when the file at path holds sizeAndDigest[0..3] bytes (least
+// significant first) whose SHA-1 is sizeAndDigest[4..23] (the build's
+// digests of the payload files: szdd compress-list). FALSE for a missing
+// or empty file, or one that could not be read.
+BOOL FileHasDigest(const char* path, const BYTE* sizeAndDigest);
 
 // TRUE when the file at path has the digest recorded in the key of
 // productName. A missing record, an unreadable file, any other content: FALSE.

@@ -45,8 +45,6 @@ void (*BetweenBlocks)();
 // One block of expanded bytes: large enough that the calls between blocks
 // cost nothing, small enough that a block takes a few milliseconds.
 static char Block[65536];
-// What a file that stands holds, block for block, to compare with Block.
-static char Standing[sizeof Block];
 
 BOOL LoadExpansionLibrary()
 {
@@ -122,25 +120,17 @@ void EndExpansion()
     NoRewind = FALSE;
 }
 
-// Expands through LZ32's handle expanding into targetFile, or compares
-// with what targetFile holds; the expanded size in copied. TRUE when LZ32
-// reached the end of its source without an error, and every block was
-// written, or agreed.
-static BOOL Copy(INT expanding, HANDLE targetFile, DWORD* copied, BOOL comparing)
+// Expands through LZ32's handle expanding into targetFile; the expanded
+// size in copied. TRUE when LZ32 reached the end of its source without an
+// error, and every block was written.
+static BOOL Copy(INT expanding, HANDLE targetFile, DWORD* copied)
 {
     INT got;
     DWORD done = 0;
     *copied = 0;
     while ((got = LzRead(expanding, Block, sizeof Block)) > 0) {
-        if (comparing) {
-            if (!ReadFile(targetFile, Standing, got, &done, NULL) || done != (DWORD)got)
-                return FALSE;
-            for (INT i = 0; i < got; i++)
-                if (Block[i] != Standing[i])
-                    return FALSE;
-        } else if (!WriteFile(targetFile, Block, got, &done, NULL) || done != (DWORD)got) {
+        if (!WriteFile(targetFile, Block, got, &done, NULL) || done != (DWORD)got)
             return FALSE;
-        }
         *copied += done;
         if (BetweenBlocks != NULL)
             BetweenBlocks();
@@ -148,8 +138,7 @@ static BOOL Copy(INT expanding, HANDLE targetFile, DWORD* copied, BOOL comparing
     return got == 0;
 }
 
-// ExpandFile, or with comparing set, MatchesExpansion.
-static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
+BOOL ExpandFile(const char* target, HANDLE source)
 {
     // The header says whether this is an SZDD file at all (LZ32 would copy
     // anything else raw) and how large it expands.
@@ -168,20 +157,15 @@ static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
     // quietly creates another file. LZInit takes any file handle (an HFILE
     // holds a handle's value on 64-bit Windows too). The target is always a
     // new file: whatever stands at its name, a link above all, is never
-    // written through. Compared, it is only read.
-    HANDLE targetFile = CreateFileA(target, comparing ? GENERIC_READ : GENERIC_WRITE,
-                                    comparing ? FILE_SHARE_READ : 0, NULL,
-                                    comparing ? OPEN_EXISTING : CREATE_NEW,
+    // written through.
+    HANDLE targetFile = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-    BOOL ready = isSzdd && targetFile != INVALID_HANDLE_VALUE && Loaded &&
-                 (!comparing || GetFileSize(targetFile, NULL) == promised);
+    BOOL ready = isSzdd && targetFile != INVALID_HANDLE_VALUE && Loaded;
     if (KeptSource != source || NoRewind)
         DropExpansion();
     DWORD copied = 0;
     BOOL complete = FALSE;
     // The kept expansion rewound; where none is kept, or it fails, a new one.
-    // (Compared, a file that differs fails both: bytes that differ end a
-    // comparison, and LZ32 rewound may give other bytes than a new one.)
     for (int pass = 0; ready && !complete && pass < 2; pass++) {
         BOOL rewound = KeptSource != NULL;
         if (rewound) {
@@ -202,11 +186,11 @@ static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
         // Rewound, LZ32 starts again from the source's data, which now hold
         // this file. That it read them to their end proves that it did not
         // expand the last file again from what it had kept.
-        complete = ready && Copy(Kept, targetFile, &copied, comparing) && copied == promised &&
+        complete = ready && Copy(Kept, targetFile, &copied) && copied == promised &&
                    (!rewound || AtEnd(source));
         if (rewound && !complete) {
             DropExpansion();
-            ready = Seek(targetFile, 0) && (comparing || SetEndOfFile(targetFile));
+            ready = Seek(targetFile, 0) && SetEndOfFile(targetFile);
         } else if (!complete) {
             break;  // a new one: rewound, it would fail the same
         }
@@ -222,14 +206,4 @@ static BOOL Expand(const char* target, HANDLE source, BOOL comparing)
     // LZ32 reports a truncated source as the end of a shorter file: only the
     // size the header promises, all of it written, proves it complete.
     return complete;
-}
-
-BOOL ExpandFile(const char* target, HANDLE source)
-{
-    return Expand(target, source, FALSE);
-}
-
-BOOL MatchesExpansion(const char* target, HANDLE source)
-{
-    return Expand(target, source, TRUE);
 }

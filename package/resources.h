@@ -38,11 +38,6 @@ extern void (*BetweenBlocks)();
 // it, until EndExpansion.
 BOOL ExpandFile(const char* target, HANDLE source);
 
-// TRUE when the file at target holds exactly what the SZDD file open in
-// source expands to; it only reads target. Source stays open, as for
-// ExpandFile.
-BOOL MatchesExpansion(const char* target, HANDLE source);
-
 // Ends what ExpandFile keeps of its last source: call it before that source
 // is closed.
 void EndExpansion();

@@ -105,11 +105,9 @@ extern "C" DECLSPEC_IMPORT BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG 
 
 BOOL MakeRandomName(char* name)
 {
-    // The bytes written as hexadecimal through their digest.
     BYTE bytes[RandomNameLength / 2];
-    char digest[DigestTextSize];
-    BOOL made = SystemFunction036(bytes, sizeof bytes) && DigestBytes(bytes, sizeof bytes, digest);
-    lstrcpynA(name, digest, made ? RandomNameLength + 1 : 1);
+    BOOL made = SystemFunction036(bytes, sizeof bytes);
+    WriteHex(bytes, made ? sizeof bytes : 0, name);
     return made;
 }
 

@@ -1,6 +1,7 @@
 // Payload deployment: each file of the product, expanded into InstallDir
 // and followed by its shortcut.
 #include "kill_point.h"
+#include "log_digest.h"
 #include "paths.h"
 #include "resources.h"
 #include "security.h"
@@ -88,17 +89,17 @@ static BOOL MakeStagingFolder()
     return TRUE;
 }
 
-BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
+BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count, const BYTE* digest)
 {
     char target[PathSize];
     char fresh[PathSize];
     ZeroMemory(target, sizeof target);
     ZeroMemory(fresh, sizeof fresh);
 
-    // Made empty: every file, the first too, is written into it below.
+    // Made empty: every file to be written, the first too, is written into it.
     if ((Staged == NULL || Staged == INVALID_HANDLE_VALUE) && (StagingFolder[0] != '\0' || MakeStagingFolder()))
         Staged = StageResource(bytes, 0, StagingFolder);
-    BOOL ok = InInstallDir(target, fileName) && RestageResource(Staged, bytes, count);
+    BOOL ok = InInstallDir(target, fileName);
     BOOL replacing = FALSE;
     const char* into = target;
     if (ok) {
@@ -117,23 +118,25 @@ BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count)
         DWORD attributes = GetFileAttributesA(target);
         replacing = ok && !NewFolder && attributes != INVALID_FILE_ATTRIBUTES;
         // One that holds these very bytes already stays as it is: an
-        // upgrade installs most files unchanged, and reading one costs less
-        // than writing it anew. Never a link: it would stay one.
-        if (replacing && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && MatchesExpansion(target, Staged))
+        // upgrade installs most files unchanged, and hashing one costs a
+        // fraction of expanding it. Never a link: it would stay one.
+        if (replacing && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && digest != NULL &&
+            FileHasDigest(target, digest))
             return TRUE;
-        if (replacing) {
-            // A name that ExpandFile creates only where none stands: one
-            // taken meanwhile fails the file, never overwrites. (Reserving
-            // a name through the system and giving it up again took two
-            // more file operations a file; a random name a file, a
-            // cryptographic provider loaded and let go each time.)
-            char name[RandomNameLength + 1];
-            ZeroMemory(name, sizeof name);
-            wsprintfA(name, "%.6s%05X", StagingFolder + PathLength(StagingFolder) - RandomNameLength,
-                      ++FreshCount);
-            ok = JoinPath(fresh, MadeFolder, name);
-            into = fresh;
-        }
+    }
+    // Only a file to be written is staged.
+    ok = ok && RestageResource(Staged, bytes, count);
+    if (ok && replacing) {
+        // A name that ExpandFile creates only where none stands: one taken
+        // meanwhile fails the file, never overwrites. (Reserving a name
+        // through the system and giving it up again took two more file
+        // operations a file; a random name a file, a cryptographic
+        // provider loaded and let go each time.)
+        char name[RandomNameLength + 1];
+        ZeroMemory(name, sizeof name);
+        wsprintfA(name, "%.6s%05X", StagingFolder + PathLength(StagingFolder) - RandomNameLength, ++FreshCount);
+        ok = JoinPath(fresh, MadeFolder, name);
+        into = fresh;
     }
     if (ok) {
         ok = ExpandFile(into, Staged) &&
@@ -151,14 +154,22 @@ void DeployPayload()
     char linkPath[PathSize];
     char targetPath[PathSize];
     InstalledBytes = 0;
+    // Each file's size and digest as the build took them, in row order: of
+    // the sealed file, as the files are.
+    DWORD digests = 0;
+    const BYTE* digest = FindPackageResource("Digests", 1, &digests);
+    if (digests != (DWORD)PayloadRowCount * DigestEntrySize)
+        digest = NULL;
     for (int i = 0; i < PayloadRowCount; i++) {
         ShowProgress(i + 1, PayloadRowCount, Description.files.fileName[i]);
         DWORD count = 0;
         const BYTE* bytes = FindPackageResource("Files", Description.files.resourceId[i], &count);
         // Expanded, the file holds what its header promises.
-        if (DeployFile(Description.files.fileName[i], bytes, count))
+        if (DeployFile(Description.files.fileName[i], bytes, count, digest))
             InstalledBytes += ExpandedSize(bytes);
         KILL_POINT("payload file");
+        if (digest != NULL)
+            digest += DigestEntrySize;
         if (Description.files.shortcutName[i][0] == '\0')
             continue;
         ZeroMemory(linkPath, sizeof linkPath);

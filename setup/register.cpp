@@ -61,7 +61,7 @@ void RegisterUninstaller()
 {
     DWORD count = 0;
     const BYTE* bytes = FindPackageResource("Uninst", 292, &count);
-    DeployFile("Uninst.exe", bytes, count);
+    DeployFile("Uninst.exe", bytes, count, NULL);
     KILL_POINT("uninstaller deployed");
 
     char uninstallerPath[PathSize];

@@ -121,9 +121,11 @@ BOOL AppendFileList(HANDLE log);
 // TRUE when no folder between InstallDir and path is a link.
 BOOL IsPlainBelowInstallDir(const char* path);
 
-// Payload deployment. DeployFile replaces a file only with a complete one;
-// the files that failed are named by ReportFailedFiles (TRUE when any did).
-BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count);
+// Payload deployment. DeployFile replaces a file only with a complete one,
+// and leaves one that has digest (FileHasDigest; NULL: none known) as it
+// stands; the files that failed are named by ReportFailedFiles (TRUE when
+// any did).
+BOOL DeployFile(const char* fileName, const BYTE* bytes, DWORD count, const BYTE* digest);
 // Closes the staging that the first DeployFile made: its file and folder go.
 void EndStaging();
 void DeployPayload();

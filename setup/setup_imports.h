@@ -38,7 +38,7 @@
     LIBRARY(advapi32)                                                                         \
     FUNCTION(CryptAcquireContextA, "@20") FUNCTION(CryptCreateHash, "@20")                    \
     FUNCTION(CryptDestroyHash, "@4") FUNCTION(CryptGetHashParam, "@20")                       \
-    FUNCTION(CryptHashData, "@16") FUNCTION(CryptReleaseContext, "@8") FUNCTION(RegCloseKey, "@4") \
+    FUNCTION(CryptHashData, "@16") FUNCTION(RegCloseKey, "@4") \
     FUNCTION(RegCreateKeyExA, "@36") FUNCTION(RegOpenKeyExA, "@20")                           \
     FUNCTION(RegQueryValueExA, "@24") FUNCTION(RegSetValueExA, "@24")                         \
     FUNCTION(SetNamedSecurityInfoA, "@28") FUNCTION(EqualSid, "@8") FUNCTION(GetAce, "@12")   \

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "log_digest.h"
 #include "machine.h"
 #include "resources.h"
 #include "setup.h"
 #include "szdd.h"
 
 #include <sddl.h>
+#include <wincrypt.h>
 
 using fixtures::ReadFileText;
 using fixtures::ScratchFolder;
@@ -56,11 +58,11 @@ TEST(DeployFile, InstallsTheDeepestNameTheManifestAcceptsAndLeavesNoStaging)
     ASSERT_NE(nullptr, bytes);
     std::vector<std::string> before = OsfEntries();
     std::vector<std::string> privateBefore = machine::PrivateFolders();
-    EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
+    EXPECT_TRUE(DeployFile(name.c_str(), bytes, count, NULL));
     EndStaging();
     // Again, as another install: now the file stands there, and is replaced
     // through a fresh name beside it.
-    EXPECT_TRUE(DeployFile(name.c_str(), bytes, count));
+    EXPECT_TRUE(DeployFile(name.c_str(), bytes, count, NULL));
     EndStaging();
     std::string target = dir + "\\" + name;
     ASSERT_EQ(259u, target.size());
@@ -114,7 +116,7 @@ TEST(DeployFile, HoldsOneStagedFileThatNoOtherProgramCanChangeUntilTheInstallEnd
     lstrcpyA(InstallDir, scratch.path().c_str());
     std::vector<std::string> before = machine::PrivateFolders();
     std::string first = Packed(Content(100000));
-    ASSERT_TRUE(DeployFile("first.bin", (const BYTE*)first.data(), (DWORD)first.size()));
+    ASSERT_TRUE(DeployFile("first.bin", (const BYTE*)first.data(), (DWORD)first.size(), NULL));
 
     // Between two files, another program goes for the staged file by name.
     std::vector<std::string> folders = NewStagingFolders(before);
@@ -130,7 +132,7 @@ TEST(DeployFile, HoldsOneStagedFileThatNoOtherProgramCanChangeUntilTheInstallEnd
     // The next files are staged in the same file: none keeps a rest of the one before.
     std::string second = Content(3000);
     std::string packed = Packed(second);
-    EXPECT_TRUE(DeployFile("second.bin", (const BYTE*)packed.data(), (DWORD)packed.size()));
+    EXPECT_TRUE(DeployFile("second.bin", (const BYTE*)packed.data(), (DWORD)packed.size(), NULL));
     EXPECT_EQ(folders, NewStagingFolders(before));
     EndStaging();
     EXPECT_EQ(Content(100000), ReadFileText(scratch / "first.bin"));
@@ -147,7 +149,7 @@ TEST(DeployFile, ExpandsEachFileWhateverTheSizeOfTheOneStagedBefore)
     for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
         std::string name = "f" + std::to_string(i) + ".bin";
         std::string packed = Packed(Content(sizes[i]));
-        EXPECT_TRUE(DeployFile(name.c_str(), (const BYTE*)packed.data(), (DWORD)packed.size()))
+        EXPECT_TRUE(DeployFile(name.c_str(), (const BYTE*)packed.data(), (DWORD)packed.size(), NULL))
             << "row " << i;
         EXPECT_TRUE(ReadFileText(scratch / name) == Content(sizes[i])) << "row " << i;
     }
@@ -184,7 +186,7 @@ TEST(DeployFile, ReplacesAFileOnlyWithACompleteOneAndLeavesNoPartOfANewOne)
             fixtures::WriteFileText(target, "old");
         }
         EXPECT_EQ(c.installs, DeployFile("sub\\file.bin", (const BYTE*)c.resource.data(),
-                                         (DWORD)c.resource.size()) != FALSE)
+                                         (DWORD)c.resource.size(), NULL) != FALSE)
             << "row " << row << ": " << c.what;
         if (c.installs)
             EXPECT_TRUE(ReadFileText(target) == data) << "row " << row << ": " << c.what;
@@ -199,6 +201,78 @@ TEST(DeployFile, ReplacesAFileOnlyWithACompleteOneAndLeavesNoPartOfANewOne)
             FindClose(search);
         EndStaging();  // each row is an install of its own
     }
+    ZeroMemory(InstallDir, sizeof InstallDir);
+}
+
+// The size and digest entry of data, as the build writes it: the size, least
+// significant byte first, and the SHA-1.
+std::string DigestEntry(const std::string& data)
+{
+    std::string entry(DigestEntrySize, '\0');
+    DWORD size = (DWORD)data.size();
+    CopyMemory(&entry[0], &size, 4);
+    HCRYPTPROV provider = 0;
+    HCRYPTHASH hash = 0;
+    DWORD length = 20;
+    EXPECT_TRUE(CryptAcquireContextA(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
+                CryptCreateHash(provider, CALG_SHA1, 0, 0, &hash) &&
+                CryptHashData(hash, (const BYTE*)data.data(), size, 0) &&
+                CryptGetHashParam(hash, HP_HASHVAL, (BYTE*)&entry[4], &length, 0));
+    CryptDestroyHash(hash);
+    CryptReleaseContext(provider, 0);
+    return entry;
+}
+
+// A file that stands is left as it is only when it holds the very bytes that
+// the build's digest names; any other is replaced whole, and a file without
+// a digest always.
+TEST(DeployFile, LeavesAFileThatHoldsTheDigestedBytesAndReplacesAnyOther)
+{
+    ScratchFolder scratch("deploy-digest");
+    lstrcpyA(InstallDir, scratch.path().c_str());
+    const std::string data = Content(70000);  // more than one piece read
+    const std::string packed = Packed(data);
+    std::string changed = data;
+    changed[data.size() / 2] ^= 1;
+    std::string wrongDigest = DigestEntry(data);
+    wrongDigest[10] ^= 1;
+    const struct {
+        const char* what;
+        bool stands;
+        std::string standing, digest;
+        bool left;
+    } cases[] = {
+        {"the same bytes", true, data, DigestEntry(data), true},
+        {"as long, one bit apart", true, changed, DigestEntry(data), false},
+        {"one byte short", true, data.substr(0, data.size() - 1), DigestEntry(data), false},
+        {"one byte more", true, data + "x", DigestEntry(data), false},
+        {"the same bytes, a digest of others", true, data, wrongDigest, false},
+        {"the same bytes, no digest", true, data, "", false},
+        {"an empty file", true, "", DigestEntry(data), false},
+        {"nothing there", false, "", DigestEntry(data), false},
+    };
+    // New Year 2001: a file written anew has another time.
+    const FILETIME old = {0xC89DC000, 0x01C07385};
+    int row = 0;
+    for (const auto& c : cases) {
+        row++;
+        std::string name = "f" + std::to_string(row) + ".bin";
+        std::string target = scratch / name;
+        if (c.stands) {
+            fixtures::WriteFileText(target, c.standing);
+            HANDLE file = CreateFileA(target.c_str(), FILE_WRITE_ATTRIBUTES, 0, NULL, OPEN_EXISTING, 0, NULL);
+            ASSERT_TRUE(SetFileTime(file, NULL, NULL, &old)) << c.what;
+            CloseHandle(file);
+        }
+        EXPECT_TRUE(DeployFile(name.c_str(), (const BYTE*)packed.data(), (DWORD)packed.size(),
+                               c.digest.empty() ? NULL : (const BYTE*)c.digest.data()))
+            << c.what;
+        EXPECT_TRUE(ReadFileText(target) == data) << c.what;
+        WIN32_FILE_ATTRIBUTE_DATA now;
+        ASSERT_TRUE(GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &now)) << c.what;
+        EXPECT_EQ(c.left, CompareFileTime(&now.ftLastWriteTime, &old) == 0) << c.what;
+    }
+    EndStaging();
     ZeroMemory(InstallDir, sizeof InstallDir);
 }
 
