@@ -166,8 +166,10 @@ TEST(Budget, SetupWithoutPayloadIsTheShippedSetupWithoutItsPayload)
     // The payload: in the one, not in the other.
     EXPECT_GT(ResourceCount(withModule, "FILES"), 0);
     EXPECT_EQ(1, ResourceCount(withModule, "UNINST"));
+    EXPECT_EQ(1, ResourceCount(withModule, "DIGESTS"));
     EXPECT_EQ(0, ResourceCount(withoutModule, "FILES"));
     EXPECT_EQ(0, ResourceCount(withoutModule, "UNINST"));
+    EXPECT_EQ(0, ResourceCount(withoutModule, "DIGESTS"));
     FreeLibrary(withModule);
     FreeLibrary(withoutModule);
 }
