@@ -1,10 +1,8 @@
 // SHA-256 as FIPS 180-4 gives it: see sha256.h.
 #include "sha256.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
+#ifdef WRENFIELD_SHA_EXTENSIONS
 #include <immintrin.h>
-#define PEHEADERS_SHA_EXTENSIONS 1
 #endif
 
 namespace peheaders {
@@ -25,16 +23,8 @@ constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a
 
 uint32_t Rotate(uint32_t x, int n) { return x >> n | x << (32 - n); }
 
-#ifdef PEHEADERS_SHA_EXTENSIONS
-// Whether the processor has the SHA extensions: a setup program of hundreds
-// of megabytes is then sealed in a fraction of a second, not seconds.
-bool HasShaExtensions() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
-}
-
-const bool kShaExtensions = HasShaExtensions();
+#ifdef WRENFIELD_SHA_EXTENSIONS
+const bool kShaExtensions = wrenfield::HasShaExtensions();
 
 // One block through the SHA extensions: four rounds a step, the state kept
 // as ABEF and CDGH as the instructions take it.
@@ -70,28 +60,24 @@ __attribute__((target("sha,sse4.1,ssse3"))) void BlockWithExtensions(uint32_t* s
 
 }  // namespace
 
-Sha256::Sha256() {
-    for (int i = 0; i < 8; i++) state_[i] = kInitial[i];
-}
+Sha256::Sha256() : BlockHash(kInitial) {}
 
-void Sha256::Block(const uint8_t* block) {
-#ifdef PEHEADERS_SHA_EXTENSIONS
+void Sha256Block(uint32_t* state, const uint8_t* block) {
+#ifdef WRENFIELD_SHA_EXTENSIONS
     if (kShaExtensions) {
-        BlockWithExtensions(state_, block);
+        BlockWithExtensions(state, block);
         return;
     }
 #endif
     uint32_t w[64];
-    for (int i = 0; i < 16; i++)
-        w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
-               block[4 * i + 3];
+    wrenfield::LoadWords(block, w);
     for (int i = 16; i < 64; i++) {
         uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
         uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; i++) {
         uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
         uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
@@ -104,51 +90,14 @@ void Sha256::Block(const uint8_t* block) {
         b = a;
         a = t1 + t2;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
-}
-
-void Sha256::Add(const uint8_t* bytes, size_t count) {
-    length_ += count;
-    while (count > 0) {
-        // Whole blocks straight from the input: a setup program with its
-        // payload may have hundreds of megabytes.
-        if (buffered_ == 0 && count >= 64) {
-            Block(bytes);
-            bytes += 64;
-            count -= 64;
-            continue;
-        }
-        size_t take = 64 - buffered_ < count ? 64 - buffered_ : count;
-        for (size_t i = 0; i < take; i++) buffer_[buffered_ + i] = bytes[i];
-        buffered_ += take;
-        bytes += take;
-        count -= take;
-        if (buffered_ == 64) {
-            Block(buffer_);
-            buffered_ = 0;
-        }
-    }
-}
-
-std::array<uint8_t, 32> Sha256::Finish() {
-    uint64_t bits = length_ * 8;
-    uint8_t pad = 0x80;
-    Add(&pad, 1);
-    pad = 0;
-    while (buffered_ != 56) Add(&pad, 1);
-    uint8_t size[8];
-    for (int i = 0; i < 8; i++) size[i] = uint8_t(bits >> (56 - 8 * i));
-    Add(size, 8);
-    std::array<uint8_t, 32> digest;
-    for (int i = 0; i < 32; i++) digest[i] = uint8_t(state_[i / 4] >> (24 - 8 * (i % 4)));
-    return digest;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
 }
 
 }  // namespace peheaders

@@ -2,24 +2,18 @@
 // program; the setup program checks it through the platform's CryptoAPI.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+
+#include "block_hash.h"
 
 namespace peheaders {
 
-class Sha256 {
+// One 64-byte block into the eight words of the state.
+void Sha256Block(uint32_t* state, const uint8_t* block);
+
+class Sha256 : public wrenfield::BlockHash<8, Sha256Block> {
 public:
     Sha256();
-    void Add(const uint8_t* bytes, size_t count);
-    std::array<uint8_t, 32> Finish();
-
-private:
-    void Block(const uint8_t* block);
-    uint32_t state_[8];
-    uint8_t buffer_[64];
-    size_t buffered_ = 0;
-    uint64_t length_ = 0;
 };
 
 }  // namespace peheaders

@@ -1,10 +1,8 @@
 // SHA-1 as FIPS 180-4 gives it: see sha1.h.
 #include "sha1.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
+#ifdef WRENFIELD_SHA_EXTENSIONS
 #include <immintrin.h>
-#define SZDD_SHA_EXTENSIONS 1
 #endif
 
 namespace szdd {
@@ -14,16 +12,8 @@ constexpr uint32_t kInitial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476
 
 uint32_t Rotate(uint32_t x, int n) { return x << n | x >> (32 - n); }
 
-#ifdef SZDD_SHA_EXTENSIONS
-// Whether the processor has the SHA extensions: a payload of hundreds of
-// megabytes then takes a fraction of a second.
-bool HasShaExtensions() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
-}
-
-const bool kShaExtensions = HasShaExtensions();
+#ifdef WRENFIELD_SHA_EXTENSIONS
+const bool kShaExtensions = wrenfield::HasShaExtensions();
 
 // Four rounds of the function that rounds first to last of the step use.
 template <int kFunction>
@@ -61,23 +51,19 @@ __attribute__((target("sha,sse4.1,ssse3"))) void BlockWithExtensions(uint32_t* s
 
 }  // namespace
 
-Sha1::Sha1() {
-    for (int i = 0; i < 5; i++) state_[i] = kInitial[i];
-}
+Sha1::Sha1() : BlockHash(kInitial) {}
 
-void Sha1::Block(const uint8_t* block) {
-#ifdef SZDD_SHA_EXTENSIONS
+void Sha1Block(uint32_t* state, const uint8_t* block) {
+#ifdef WRENFIELD_SHA_EXTENSIONS
     if (kShaExtensions) {
-        BlockWithExtensions(state_, block);
+        BlockWithExtensions(state, block);
         return;
     }
 #endif
     uint32_t w[80];
-    for (int i = 0; i < 16; i++)
-        w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
-               block[4 * i + 3];
+    wrenfield::LoadWords(block, w);
     for (int i = 16; i < 80; i++) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (int i = 0; i < 80; i++) {
         uint32_t f, k;
         if (i < 20) f = (b & c) | (~b & d), k = 0x5a827999;
@@ -91,46 +77,11 @@ void Sha1::Block(const uint8_t* block) {
         b = a;
         a = t;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-}
-
-void Sha1::Add(const uint8_t* bytes, size_t count) {
-    length_ += count;
-    while (count > 0) {
-        if (buffered_ == 0 && count >= 64) {  // whole blocks straight from the input
-            Block(bytes);
-            bytes += 64;
-            count -= 64;
-            continue;
-        }
-        size_t take = 64 - buffered_ < count ? 64 - buffered_ : count;
-        for (size_t i = 0; i < take; i++) buffer_[buffered_ + i] = bytes[i];
-        buffered_ += take;
-        bytes += take;
-        count -= take;
-        if (buffered_ == 64) {
-            Block(buffer_);
-            buffered_ = 0;
-        }
-    }
-}
-
-std::array<uint8_t, 20> Sha1::Finish() {
-    uint64_t bits = length_ * 8;
-    uint8_t pad = 0x80;
-    Add(&pad, 1);
-    pad = 0;
-    while (buffered_ != 56) Add(&pad, 1);
-    uint8_t size[8];
-    for (int i = 0; i < 8; i++) size[i] = uint8_t(bits >> (56 - 8 * i));
-    Add(size, 8);
-    std::array<uint8_t, 20> digest;
-    for (int i = 0; i < 20; i++) digest[i] = uint8_t(state_[i / 4] >> (24 - 8 * (i % 4)));
-    return digest;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
 }
 
 }  // namespace szdd

@@ -6,24 +6,18 @@
 // files that match each other).
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+
+#include "block_hash.h"
 
 namespace szdd {
 
-class Sha1 {
+// One 64-byte block into the five words of the state.
+void Sha1Block(uint32_t* state, const uint8_t* block);
+
+class Sha1 : public wrenfield::BlockHash<5, Sha1Block> {
 public:
     Sha1();
-    void Add(const uint8_t* bytes, size_t count);
-    std::array<uint8_t, 20> Finish();
-
-private:
-    void Block(const uint8_t* block);
-    uint32_t state_[5];
-    uint8_t buffer_[64];
-    size_t buffered_ = 0;
-    uint64_t length_ = 0;
 };
 
 }  // namespace szdd
