@@ -23,10 +23,11 @@ bool PackFile(const std::string& in, char lastChar, std::vector<uint8_t>& packed
 // than its source, the list and this program, as make would judge it. Outputs
 // that the record names and the list no longer does are removed, if they are
 // still as made. LIST.digests gets each source's size (four bytes, least
-// significant first) and SHA-1, in the list's order. Progress goes to out, one line when the work starts and one
-// when it ends; errors go to err, naming the list line and the file. Returns
-// 0, or 1 when any entry failed (the failed entries' outputs are left as they
-// were, and the record is not written).
+// significant first) and SHA-1, in the list's order. Progress goes to out,
+// one line when the work starts and one when it ends; errors go to err,
+// naming the list line and the file. Returns 0, or 1 when any entry failed
+// (the failed entries' outputs are left as they were, and the record is not
+// written).
 int CompressList(const std::string& listPath, std::FILE* out, std::FILE* err);
 
 }  // namespace szdd::batch
