@@ -35,8 +35,9 @@ add_custom_command(OUTPUT ${START_IMPORT_LIBRARY}
 add_custom_target(start_imports DEPENDS ${START_IMPORT_LIBRARY})
 
 add_library(package_lib STATIC package/paths.cpp package/folder_removal.cpp package/resources.cpp package/folder_guard.cpp
-    package/registry_guard.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
-    package/system_imports.cpp package/folder_trust.cpp package/product_lock.cpp)
+    package/registry_guard.cpp package/registry_ownership.cpp package/security.cpp package/startup.cpp package/log_digest.cpp
+    package/system_imports.cpp package/folder_trust.cpp package/product_lock.cpp package/running_programs.cpp
+    package/uninstall_log.cpp)
 target_include_directories(package_lib PUBLIC package)
 # No lz32: it is loaded at run time from the system folder (package/security.cpp).
 target_link_libraries(package_lib PUBLIC ${SYSTEM_LIBRARIES})

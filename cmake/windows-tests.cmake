@@ -146,10 +146,14 @@ set_target_properties(planted_marker PROPERTIES PREFIX "" OUTPUT_NAME marker)
 target_link_options(planted_marker PRIVATE -static)
 add_executable(planting_probe tests/planting/probe.c)
 target_link_options(planting_probe PRIVATE -static)
-add_dependencies(e2e_tests planted_marker planting_probe)
+# A program that only waits: the product running, from its main file's place.
+add_executable(linger tests/support/linger.c)
+target_link_options(linger PRIVATE -static)
+add_dependencies(e2e_tests planted_marker planting_probe linger)
 target_compile_definitions(e2e_tests PRIVATE
     WRENFIELD_MARKER_DLL="$<TARGET_FILE:planted_marker>"
-    WRENFIELD_PLANTING_PROBE="$<TARGET_FILE:planting_probe>")
+    WRENFIELD_PLANTING_PROBE="$<TARGET_FILE:planting_probe>"
+    WRENFIELD_LINGER="$<TARGET_FILE:linger>")
 
 # The programs' test variants, with a kill point at each step boundary of
 # their sequences (package/kill_point.h): the same sources compiled again

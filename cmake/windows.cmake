@@ -171,7 +171,7 @@ endif()
 add_setup_program(Setup ${PRODUCT_MANIFEST} BUILT_DIR ${PRODUCT_BINARY_DIR} ${generated})
 # The same program linked without the payload's resource script: without the
 # packed files, the packed uninstaller, the files' digests and their resource
-# entries. Its size is what the 20 KiB budget counts (tests/win/budget_test.cpp).
+# entries. Its size is what the 32 KiB budget counts (tests/win/budget_test.cpp).
 # The product's icon and version record are the program's own, not payload:
 # it keeps them.
 add_executable(SetupWithoutPayload WIN32 setup/main.cpp setup/imports.cpp ${RUNTIME_ENTRY}

@@ -13,6 +13,18 @@ void ProductKeyPath(char* key, const char* productName)
     wsprintfA(key, "%s\\Uninstall\\%s", WindowsVersionKey, productName);
 }
 
+BOOL ProductEntryExists(const char* productName)
+{
+    char path[256];
+    ZeroMemory(path, sizeof path);
+    ProductKeyPath(path, productName);
+    HKEY key = NULL;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return FALSE;
+    RegCloseKey(key);
+    return TRUE;
+}
+
 BOOL ReadProductValue(const char* productName, const char* valueName, char* value)
 {
     char path[256];

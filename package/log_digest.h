@@ -21,6 +21,9 @@ extern const char WindowsVersionKey[];
 // characters; the product name has at most 123).
 void ProductKeyPath(char* key, const char* productName);
 
+// TRUE when the product's key below HKLM exists.
+BOOL ProductEntryExists(const char* productName);
+
 // Reads the text value valueName of the product's key into value (260
 // characters). FALSE, with value empty, when there is none or it is longer.
 BOOL ReadProductValue(const char* productName, const char* valueName, char* value);

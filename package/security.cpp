@@ -113,17 +113,16 @@ BOOL MakeRandomName(char* name)
 
 BOOL CreateProtectedTempFolder(const char* name, char* folder)
 {
-    // Recorded for the next restart before it exists: a run killed at any
-    // moment leaves no folder of ours for good (a record of a name never
-    // made removes nothing). CreateDirectory fails on any name that exists:
-    // never a folder that another program made first, with a list of its
-    // choosing.
-    if (GetWindowsTempFolder(folder) && JoinPath(folder, folder, name)) {
+    // CreateDirectory fails on any name that exists: never a folder that
+    // another program made first, with a list of its choosing. Recorded for
+    // the next restart at once after it is made, never before: the record
+    // is readable by every user, who could make a folder of that name first
+    // and so stop the run.
+    if (GetWindowsTempFolder(folder) && JoinPath(folder, folder, name) &&
+        CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes)) {
         MoveFileExA(folder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
-        if (CreateDirectoryA(folder, (SECURITY_ATTRIBUTES*)&ProtectedFolderAttributes)) {
-            KILL_POINT("temp folder made");
-            return TRUE;
-        }
+        KILL_POINT("temp folder made");
+        return TRUE;
     }
     folder[0] = '\0';
     return FALSE;

@@ -34,7 +34,8 @@ BOOL MakeRandomName(char* name);
 
 // Makes the folder name in the Windows temporary folder, new, with the
 // protected access list, and writes its path to folder (260 characters).
-// The folder is recorded for removal at the next restart before it is made.
+// The folder is recorded for removal at the next restart just after it is
+// made, never before: nobody can read its name before it exists.
 // FALSE, with folder empty, when it was not made, and so when the name
 // exists already: a folder that someone else made first is never used.
 BOOL CreateProtectedTempFolder(const char* name, char* folder);

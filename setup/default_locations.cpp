@@ -12,6 +12,7 @@ char ProgramGroupDir[260];
 char ProgramFilesPath[260];
 char InstallDir[260];
 char InstalledLocation[260];
+BOOL OthersEntry;
 
 // Puts the all-users Start-menu Programs folder into ProgramGroupDir, or
 // leaves it empty when the shell cannot supply one. Not the user's own: a
@@ -55,7 +56,13 @@ void ProposeDefaultLocations()
     // An empty group stays empty: joined, it would name "\<product>" at the drive root.
     if (ProgramGroupDir[0] != '\0')
         JoinPath(ProgramGroupDir, ProgramGroupDir, ProductName());
-    ReadProductValue(ProductName(), "InstallLocation", InstalledLocation);
+    // Setup's first record in the entry is the log's digest, empty until
+    // the log is in place: an entry without one is another program's, and
+    // its folder is not ours to propose.
+    char digest[PathSize];
+    OthersEntry = ProductEntryExists(ProductName()) && !ReadProductValue(ProductName(), LogDigestValue, digest);
+    if (!OthersEntry)
+        ReadProductValue(ProductName(), "InstallLocation", InstalledLocation);
 
     if (!ReadProgramFilesDir())
         return;

@@ -7,6 +7,7 @@
 #include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
+#include "running_programs.h"
 #include "security.h"
 #include "setup.h"
 #include "setup_description.h"
@@ -204,6 +205,27 @@ void LogAppName()
     WriteLog(AppSection, NameKey, ProductName());
 }
 
+// Names every shortcut that setup makes in the group: the uninstaller's and
+// the payload's.
+static void LogShortcuts()
+{
+    char title[256];
+    char link[PathSize];
+    char key[32];
+    ZeroMemory(title, sizeof title);
+    ZeroMemory(key, sizeof key);
+    UninstallTitle(title);
+    const char* name = title;
+    for (int i = -1, n = 0; i < PayloadRowCount; i++) {
+        if (i >= 0)
+            name = Description.files.shortcutName[i];
+        if (name[0] == '\0' || !ShortcutPath(link, name))
+            continue;
+        wsprintfA(key, LinkKey, ++n);
+        WriteLog(ShortcutsSection, key, link);
+    }
+}
+
 // Creates folder and every folder above it, those it makes with attributes.
 static void CreateFolder(const char* folder, const SECURITY_ATTRIBUTES* attributes)
 {
@@ -230,25 +252,19 @@ BOOL PrepareFolders()
     // what this install makes, which the earlier log's files not installed
     // again do not outlast (RemoveEarlierFiles).
     DeleteFileA(NewLogPath);
-    LogFolder(InstallDir, "yes");  // the first write: it creates the log
+    LogFolder(InstallDir, NukeWhole);  // the first write: it creates the log
     KILL_POINT("log begun");
     // The all-users Start menu is the administrators' too. An earlier group
-    // stays: its shortcuts are saved anew.
+    // stays: its shortcuts are saved anew. A group of the product's name may
+    // be another program's as well: the uninstaller removes our shortcuts
+    // from it, named before they are made, and the folder once empty.
     if (ProgramGroupDir[0] != '\0') {
         CreateFolder(ProgramGroupDir, NULL);
-        LogFolder(ProgramGroupDir, "yes");
+        LogFolder(ProgramGroupDir, NukeWhenEmpty);
+        LogShortcuts();
         KILL_POINT("group made");
     }
     return TRUE;
-}
-
-// TRUE while the product counts as running: its main file in InstallDir is
-// in use, or its main window is open.
-static BOOL IsProductRunning(const char* mainFilePath)
-{
-    if (GetFileAttributesA(mainFilePath) != INVALID_FILE_ATTRIBUTES && IsFileInUse(mainFilePath))
-        return TRUE;
-    return FindWindowA(Description.runningWindowClass, Description.runningWindowTitle) != NULL;
 }
 
 BOOL WaitForRunningCopy()
@@ -257,7 +273,11 @@ BOOL WaitForRunningCopy()
     ZeroMemory(mainFilePath, sizeof mainFilePath);
     MainFilePath(mainFilePath);
 
-    while (IsProductRunning(mainFilePath))
+    // The product runs while a process runs its main file in InstallDir. A
+    // window of its class, or a handle on one of its files, is no sign of
+    // it: any user's program can make one. A file that such a handle keeps
+    // from being replaced fails as a file.
+    while (IsProgramRunning(mainFilePath))
         if (Ask(MB_OKCANCEL, RunningCopyMessage, ProductName()) == IDCANCEL)
             return FALSE;
     return TRUE;
@@ -304,6 +324,11 @@ static BOOL CommitLog()
 
 int InstallToFolder()
 {
+    // Its entry would be overwritten, and its folder taken for ours.
+    if (OthersEntry) {
+        Ask(MB_OK | MB_ICONSTOP, OtherProductMessage, ProductName(), ProductName());
+        return ExitOtherProduct;
+    }
     if (!IsValidInstallDir()) {
         Ask(MB_OK, InvalidNameMessage);
         return ExitFolderRefused;
@@ -370,6 +395,8 @@ LRESULT RunInstall(HWND dialog)
     // Cancelled while the product ran: the user's choice, as Cancel is.
     if (code == ExitProductRunning)
         code = ExitDone;
+    else if (code == ExitOtherProduct)
+        ;
     else if (code == ExitNotRecorded)
         Ask(MB_OK | MB_ICONERROR, NotRecordedMessage);
     else if (!ReportFailedFiles())

@@ -36,6 +36,9 @@
          "The directory %s is not empty.\n\nIf you install %s here, uninstalling it will "        \
          "remove this directory with everything in it, including files that do not "              \
          "belong to %s.\n\nDo you want to install here anyway?")                                   \
+    TEXT(OtherProductMessage,                                                                      \
+         "Another program named %s is installed on this computer. Setup cannot install "          \
+         "%s beside it: please uninstall the other program first.")                               \
     TEXT(InvalidNameMessage, "The directory you entered is not a valid name.")                     \
     TEXT(RunningCopyMessage, RunningCopyPrompt)                                                    \
     TEXT(NotRecordedMessage,                                                                       \

@@ -54,6 +54,11 @@ static void DescribeProduct()
 void RecordInstallLocation()
 {
     ProductKeyPath(UninstallKey, ProductName());
+    // The mark of an entry that setup wrote, first: an empty digest, which
+    // vouches for no log, where the entry has none yet.
+    char digest[PathSize];
+    if (!ReadProductValue(ProductName(), LogDigestValue, digest))
+        WriteUninstallString(LogDigestValue, "");
     WriteUninstallString("InstallLocation", InstallDir);
 }
 
@@ -85,10 +90,15 @@ void RegisterUninstaller()
     DescribeProduct();
     KILL_POINT("entry written");
 
-    wsprintfA(title, "Uninstall %s", ProductName());
+    UninstallTitle(title);
     if (ShortcutPath(linkPath, title))
         CreateShortcut(linkPath, uninstallerPath, UninstallLogPath, title);
     KILL_POINT("uninstaller shortcut");
+}
+
+void UninstallTitle(char* title)
+{
+    wsprintfA(title, "Uninstall %s", ProductName());
 }
 
 void RecordInstalledSize()

@@ -23,11 +23,11 @@ enum {
     ExitProductRunning = 5,     // /S: the product runs
     ExitFilesFailed = 6,        // files (or the uninstaller) could not be installed
     ExitNotRecorded = 7,        // the log or the registration could not be written
-    ExitSetupOpen = 8,          // /S: a setup dialog of the product is open
     ExitDamaged = 13,           // the setup program's file is damaged
     ExitBusy = 15,              // /S: another install or removal of the product runs
     ExitInstalledElsewhere = 16,  // /S: the product is installed in another folder
     ExitOtherCodePage = 17,     // the system's ANSI code page is not the one of the product's names
+    ExitOtherProduct = 18,      // another program's Add/Remove Programs entry has the product's name
 };
 
 extern char Caption[256];             // "<product> Setup": title and message box caption
@@ -39,6 +39,9 @@ extern char InstallDir[260];          // the installation folder as typed
 // Where the product's entry (only administrators write there) says that it
 // is installed, read with the proposal; empty when it is not.
 extern char InstalledLocation[260];
+// An Add/Remove Programs entry of the product's name stands that setup did
+// not write (it has no record of a log): another program's, never updated.
+extern BOOL OthersEntry;
 extern char UninstallLogPath[260];
 
 // Entry and dialog. FindOpenSetup sets Caption and finds the dialog of
@@ -109,9 +112,9 @@ void LogRegistryCleanup();
 int InstallToFolder();
 LRESULT RunInstall(HWND dialog);
 
-// Upgrades. RemoveEarlierFiles deletes the files that the earlier log names
-// and this install does not (when the product's entry vouches for that log),
-// and the folders that they leave empty. AppendFileList writes the log's
+// Upgrades. RemoveEarlierFiles deletes the files and shortcuts that the
+// earlier log names and this install does not (when the product's entry
+// vouches for that log), and the folders that the files leave empty. AppendFileList writes the log's
 // "Files" section at the end of the open log; FALSE when it could not.
 void RemoveEarlierFiles();
 // Logs the registry rows that the earlier log (as above) names and this
@@ -148,6 +151,8 @@ void WriteUninstallDword(const char* valueName, DWORD number);
 // The first record of an install, before its first change of the folder:
 // the product's key under HKLM names the folder as its InstallLocation.
 void RecordInstallLocation();
+// The uninstaller's shortcut name into title (256 characters).
+void UninstallTitle(char* title);
 // Deploys the uninstaller and writes the entry that starts it, before the
 // product's files.
 void RegisterUninstaller();

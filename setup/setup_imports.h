@@ -8,7 +8,7 @@
 // platform redirects the load to it.
 #define SETUP_IMPORTS(LIBRARY, FUNCTION)                                                      \
     LIBRARY(kernel32)                                                                         \
-    FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CreateDirectoryA, "@8") FUNCTION(CreateMutexA, "@12") \
+    FUNCTION(CloseHandle, "@4") FUNCTION(CompareStringA, "@24") FUNCTION(CreateDirectoryA, "@8") FUNCTION(CreateToolhelp32Snapshot, "@8") \
     FUNCTION(CreateFileA, "@28") FUNCTION(CreateFileMappingA, "@24") FUNCTION(CreateFileW, "@28") \
     FUNCTION(DeleteFileA, "@4") FUNCTION(DuplicateHandle, "@28") FUNCTION(FindClose, "@4")   \
     FUNCTION(FindFirstFileA, "@8") FUNCTION(FlushFileBuffers, "@4") FUNCTION(FindNextFileA, "@8") FUNCTION(FindResourceA, "@12") FUNCTION(GetACP, "@0") \
@@ -16,11 +16,12 @@
     FUNCTION(GetEnvironmentVariableA, "@12") FUNCTION(GetFileAttributesA, "@4")               \
     FUNCTION(GetFileInformationByHandle, "@8") FUNCTION(GetFileSize, "@8")                    \
     FUNCTION(GetFinalPathNameByHandleA, "@16") FUNCTION(GetFullPathNameA, "@16")              \
-    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") FUNCTION(GetPrivateProfileSectionA, "@16") FUNCTION(GetPrivateProfileStringA, "@24") \
+    FUNCTION(GetLastError, "@0") FUNCTION(GetLongPathNameA, "@12") FUNCTION(GetModuleFileNameA, "@12") FUNCTION(GetModuleFileNameW, "@12") FUNCTION(GetPrivateProfileSectionA, "@16") FUNCTION(GetPrivateProfileStringA, "@24") \
     FUNCTION(GetStartupInfoA, "@4") FUNCTION(GetSystemWindowsDirectoryA, "@8")                \
     FUNCTION(GetTempFileNameA, "@16") FUNCTION(GetTempPathA, "@8") FUNCTION(GetTickCount, "@0") \
     FUNCTION(LoadResource, "@8") FUNCTION(LockResource, "@4") FUNCTION(MapViewOfFile, "@20")  \
-    FUNCTION(MoveFileExA, "@12") FUNCTION(MultiByteToWideChar, "@24") FUNCTION(ReadFile, "@20") \
+    FUNCTION(MoveFileExA, "@12") FUNCTION(MultiByteToWideChar, "@24") FUNCTION(OpenProcess, "@12") \
+    FUNCTION(Process32First, "@8") FUNCTION(Process32Next, "@8") FUNCTION(QueryFullProcessImageNameA, "@16") FUNCTION(ReadFile, "@20") \
     FUNCTION(RemoveDirectoryA, "@4") FUNCTION(SetEndOfFile, "@4") FUNCTION(SetFilePointer, "@16") \
     FUNCTION(SizeofResource, "@8") FUNCTION(Sleep, "@4") FUNCTION(UnmapViewOfFile, "@4")      \
     FUNCTION(WaitForSingleObject, "@8") FUNCTION(WriteFile, "@20") FUNCTION(WritePrivateProfileStringA, "@16")                    \
@@ -29,7 +30,7 @@
     FUNCTION(CreateDialogParamA, "@20") FUNCTION(DefWindowProcA, "@16")                       \
     FUNCTION(DestroyWindow, "@4") FUNCTION(DispatchMessageA, "@4") FUNCTION(EnableWindow, "@8") \
     FUNCTION(FindWindowA, "@8") FUNCTION(GetDlgItem, "@8") FUNCTION(GetDlgItemTextA, "@16")   \
-    FUNCTION(GetMessageA, "@16") FUNCTION(IsDialogMessageA, "@8") FUNCTION(LoadCursorA, "@8") \
+    FUNCTION(GetMessageA, "@16") FUNCTION(GetWindowThreadProcessId, "@8") FUNCTION(IsDialogMessageA, "@8") FUNCTION(LoadCursorA, "@8") \
     FUNCTION(LoadIconA, "@8") FUNCTION(MessageBoxA, "@16") FUNCTION(PeekMessageA, "@20")      \
     FUNCTION(PostQuitMessage, "@4") FUNCTION(RegisterClassA, "@4") FUNCTION(SetCursor, "@4")  \
     FUNCTION(SetDlgItemTextA, "@12") FUNCTION(SetForegroundWindow, "@4")                      \

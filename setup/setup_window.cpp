@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include "paths.h"
+#include "running_programs.h"
 #include "resources.h"
 #include "setup_description.h"
 
@@ -19,8 +20,16 @@ static BOOL Installing;
 
 HWND FindOpenSetup()
 {
+    char program[PathSize];
+    ZeroMemory(program, sizeof program);
     wsprintfA(Caption, "%s Setup", ProductName());
-    return FindWindowA("Setup", Caption);
+    HWND window = FindWindowA("Setup", Caption);
+    // Only this very program's dialog: any user's program can make a window
+    // of this class and title. (Another copy of it waits for the lock.)
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    GetModuleFileNameA(NULL, program, sizeof program);
+    return window != NULL && IsProcessOfProgram(process, program) ? window : NULL;
 }
 
 int InitSetupInstance(HINSTANCE instance)

@@ -60,10 +60,9 @@ int RunUnattendedSetup(const char* arguments)
     if (code != ExitDone)
         return code;
     Quiet = TRUE;
-    // A dialog of the same product would install at the same time; so
-    // would any run in another session.
-    if (FindOpenSetup() != NULL)
-        return ExitSetupOpen;
+    // A dialog of the same product holds the lock, and so does any run in
+    // another session.
+    wsprintfA(Caption, "%s Setup", ProductName());
     if (LockProduct(Caption, TRUE) == NULL)
         return ExitBusy;
     if (!LoadExpansionLibrary())

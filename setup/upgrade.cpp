@@ -3,6 +3,7 @@
 #include "kill_point.h"
 #include "log_digest.h"
 #include "paths.h"
+#include "registry_ownership.h"
 #include "setup.h"
 #include "setup_description.h"
 #include "uninstall_log.h"
@@ -30,11 +31,40 @@ static int* SlotOf(const char* name)
 // TRUE when the log in place is the earlier install's.
 static BOOL EarlierLog;
 
+// TRUE when this install makes the shortcut at link.
+static BOOL MakesShortcut(const char* link)
+{
+    char title[256];
+    char path[PathSize];
+    ZeroMemory(title, sizeof title);
+    UninstallTitle(title);
+    const char* name = title;
+    for (int i = -1; i < PayloadRowCount; i++) {
+        if (i >= 0)
+            name = Description.files.shortcutName[i];
+        if (name[0] != '\0' && ShortcutPath(path, name) && lstrcmpiA(path, link) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Deletes the shortcuts that the earlier log names and this install does
+// not make: the group may hold another program's, and is never removed whole.
+static void RemoveEarlierShortcuts()
+{
+    char link[PathSize];
+    for (int n = 1; ReadLoggedShortcut(UninstallLogPath, n, link); n++)
+        if (link[0] != '\0' && !MakesShortcut(link))
+            DeleteFileA(link);
+}
+
 void RemoveEarlierFiles()
 {
     // Only a log that the product's entry vouches for is the earlier
     // install's; and only a whole one names every file.
     EarlierLog = IsLogVouchedFor(UninstallLogPath, ProductName());
+    if (EarlierLog)
+        RemoveEarlierShortcuts();
     if (!EarlierLog ||
         GetPrivateProfileSectionA(FilesSection, FileList, sizeof FileList, UninstallLogPath) >=
             sizeof FileList - 2)
@@ -69,7 +99,8 @@ void RemoveEarlierFiles()
 void LogEarlierRegistryRows()
 {
     // What the product may have made as an earlier version stays named
-    // until the uninstall: nothing removes it before. Each row once: one of
+    // until the uninstall: nothing removes it before; only what is the
+    // product's own. Each row once: one of
     // this version's is named already. (A name too long for row is cut
     // here; a cut name, which would name another key, is one that the
     // uninstaller never acts on.)
@@ -84,6 +115,12 @@ void LogEarlierRegistryRows()
         }
         if (row[0][0] == '\0')
             return;
+        // Only a row that is the product's own by today's rules: a row of an
+        // older setup that names more is dropped, never carried on.
+        const ProductNames names = {ProductName(), Description.publisher,
+                                    Description.files.fileName[Description.mainFileIndex]};
+        if (!IsProductsOwnRow(RegistryRootNamed(row[0]), row[1], row[2], names))
+            continue;
         int i = 0;
         while (i < RegistryRowCount && (lstrcmpiA(row[0], Description.registryCleanup.rootName[i]) |
                                         lstrcmpiA(row[1], Description.registryCleanup.subKey[i]) |

@@ -57,10 +57,21 @@ static void RemoveEmptyFoldersAbove(char* path)
     }
 }
 
+// Deletes the shortcuts that setup named: a group of the product's name may
+// hold another program's too.
+static void RemoveShortcuts()
+{
+    char link[PathSize];
+    for (int n = 1; ReadLoggedShortcut(ActiveLogPath, n, link); n++)
+        if (link[0] != '\0')
+            DeleteFileA(link);
+}
+
 void FolderCleanup()
 {
     char path[PathSize];
     char mode[PathSize];
+    RemoveShortcuts();
     int n = 1;
     for (DWORD length = ReadEntry(PathKey, n, path); path[0] != '\0';
          length = ReadEntry(PathKey, ++n, path)) {
@@ -72,11 +83,13 @@ void FolderCleanup()
         if (CheckFolder(path) != FolderAllowed)
             continue;
         ReadEntry(NukeKey, n, mode);
-        if (lstrcmpiA(mode, "yes") == 0) {
+        if (lstrcmpiA(mode, NukeWhole) == 0) {
             RemoveFolderTree(path);
             KILL_POINT("folder tree removed");
             RemoveEmptyFoldersAbove(path);
-        } else
+        } else if (lstrcmpiA(mode, NukeWhenEmpty) == 0)
+            RemoveDirectoryA(path);
+        else
             RemoveFolderFiles(path);
         KILL_POINT("folder entry done");
     }

@@ -5,6 +5,7 @@
 #include "log_digest.h"
 #include "paths.h"
 #include "product_lock.h"
+#include "running_programs.h"
 #include "security.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
@@ -81,7 +82,9 @@ BOOL WaitForProductClosed()
                              ActiveLogPath);
     if (!Exists(waitPath))
         return TRUE;
-    while (IsFileInUse(waitPath)) {
+    // Only a process that runs the main file: a window or a handle on the
+    // file may be any user's.
+    while (IsProgramRunning(waitPath)) {
         if (Quiet || MessageBoxA(NULL, text, Caption, MB_OKCANCEL) == IDCANCEL)
             return FALSE;
         if (!Exists(waitPath))
@@ -117,7 +120,7 @@ int RelocateToTemp()
         return ExitNotStarted;
     // The copies are recorded for the next restart before they are made,
     // and then the folder once more (the platform removes only an empty
-    // folder; CreateProtectedTempFolder recorded it before it was made): a
+    // folder; CreateProtectedTempFolder recorded it when it made it): a
     // phase killed at any moment leaves nothing for good.
     KILL_POINT("private folder made");
     if (!JoinPath(log, PrivateFolder, LogFileName) || !JoinPath(TempExePath, PrivateFolder, "Uninst.exe"))
@@ -363,8 +366,8 @@ int RunPhaseOne()
         return StopEarly(ExitLogNotVouched);
     RegistryCleanup();
     KILL_POINT("registry cleaned");
-    // Phase 2 takes it on (the handle goes with this process).
-    ReleaseMutex(lock);
+    // Phase 2 takes it on.
+    CloseHandle(lock);
     return RelaunchFromTemp();
 }
 

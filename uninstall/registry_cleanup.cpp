@@ -2,6 +2,8 @@
 #include "kill_point.h"
 #include "log_digest.h"
 #include "registry_guard.h"
+#include "registry_ownership.h"
+#include "paths.h"
 #include "uninstall.h"
 #include "uninstall_log.h"
 
@@ -86,8 +88,16 @@ void RegistryCleanup()
     char subKey[256];
     char valueName[256];
     char productKey[256];
+    char publisher[PathSize];
+    char mainFile[PathSize];
     ZeroMemory(productKey, sizeof productKey);
+    ZeroMemory(mainFile, sizeof mainFile);
     ProductKeyPath(productKey, AppName);
+    // What the rows may be named after: the publisher that setup recorded
+    // under HKLM, the main file that the vouched log waits for.
+    ReadProductValue(AppName, "Publisher", publisher);
+    GetPrivateProfileStringA(UninstallSection, WaitForKey, "", mainFile, sizeof mainFile, ActiveLogPath);
+    const ProductNames names = {AppName, publisher, mainFile};
     int n = 1;
     for (ReadEntry(RootKey, n, mnemonic); mnemonic[0] != '\0'; ReadEntry(RootKey, ++n, mnemonic)) {
         HKEY root = NULL;
@@ -103,11 +113,15 @@ void RegistryCleanup()
         // log against: phase 2 removes it, last.
         if (root == HKEY_LOCAL_MACHINE && lstrcmpiA(subKey, productKey) == 0)
             continue;
-        // A value goes alone; a key shared with Windows or other programs
-        // never goes with all it holds, whatever the log says.
+        // Only what is the product's by its place, whatever the log says (a
+        // log of an older setup may name more); and a key shared with
+        // Windows or other programs never goes with all it holds.
+        int rootIndex = (int)((ULONG_PTR)root & 7);
+        if (!IsProductsOwnRow(rootIndex, subKey, valueName, names))
+            continue;
         if (valueName[0] != '\0')
             DeleteKeyValue(root, subKey, valueName);
-        else if (!IsSharedKey((int)((ULONG_PTR)root & 7), subKey))
+        else if (!IsSharedKey(rootIndex, subKey))
             DeleteKeyTree(root, subKey);
         KILL_POINT("registry row removed");
     }

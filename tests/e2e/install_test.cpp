@@ -190,7 +190,12 @@ std::vector<ProfileLine> ExpectedSampleLog(const std::string& dir)
         {"Folders.del", "Path1", dir},
         {"Folders.del", "Nuke1", "yes"},
         {"Folders.del", "Path2", group},
-        {"Folders.del", "Nuke2", "yes"},
+        {"Folders.del", "Nuke2", "empty"},
+        {"Shortcuts", "", ""},
+        {"Shortcuts", "Link1", group + "\\Uninstall Fernwickhold.lnk"},
+        {"Shortcuts", "Link2", group + "\\Fernwickhold.lnk"},
+        {"Shortcuts", "Link3", group + "\\Fernwickhold Help.lnk"},
+        {"Shortcuts", "Link4", group + "\\ReadMe.lnk"},
         {"Uninstall", "", ""},
         {"Uninstall", "WaitFor", Join(dir, "Fernwickhold.exe")},
         {"App", "", ""},
@@ -210,10 +215,12 @@ std::vector<ProfileLine> ExpectedSampleLog(const std::string& dir)
     };
 }
 
-// The log of a product with a program group, a key of its own under HKCU and
-// its Add/Remove Programs entry, waiting for mainFile, that installs files.
+// The log of a product with a program group, the uninstaller's shortcut and
+// one more named link, a key of its own under HKCU and its Add/Remove
+// Programs entry, waiting for mainFile, that installs files.
 std::vector<ProfileLine> ExpectedPlainLog(const Product& product, const std::string& dir,
-                                          const std::string& mainFile, const std::vector<std::string>& files)
+                                          const std::string& mainFile, const std::vector<std::string>& files,
+                                          const std::string& link)
 {
     std::string name = product.name;
     std::vector<ProfileLine> lines = {
@@ -221,7 +228,10 @@ std::vector<ProfileLine> ExpectedPlainLog(const Product& product, const std::str
         {"Folders.del", "Path1", dir},
         {"Folders.del", "Nuke1", "yes"},
         {"Folders.del", "Path2", product.group()},
-        {"Folders.del", "Nuke2", "yes"},
+        {"Folders.del", "Nuke2", "empty"},
+        {"Shortcuts", "", ""},
+        {"Shortcuts", "Link1", product.group() + "\\Uninstall " + name + ".lnk"},
+        {"Shortcuts", "Link2", product.group() + "\\" + link + ".lnk"},
         {"Uninstall", "", ""},
         {"Uninstall", "WaitFor", Join(dir, mainFile)},
         {"App", "", ""},
@@ -392,15 +402,28 @@ TEST_F(Installation, TheUninstallCommandStartsTheUninstallerEvenWithADecoyProgra
     DeleteFileA(decoy.c_str());
 }
 
+// An earlier install in dir whose product runs: the real program started
+// from its main file there, with its window.
+driver::Process EarlierInstallRunning(const std::string& dir)
+{
+    CreateDirectoryA(dir.c_str(), NULL);
+    WriteFileText(Join(dir, "Uninst.ini"), "[App]\r\nName=Fernwickhold\r\n");
+    machine::RecordInstall("Fernwickhold", dir);
+    driver::Process product = driver::StartFrom(ProductBinary("Fernwickhold.exe"), Join(dir, "Fernwickhold.exe"));
+    EXPECT_NE(nullptr, driver::WaitForWindow("Fernwickhold", "Fernwickhold", product.id));
+    return product;
+}
+
 TEST_F(Installation, WaitsWhileTheProductRuns)
 {
-    // The product's window is open: the prompt comes, and again after OK.
-    driver::Process product = driver::Start(ProductBinary("Fernwickhold.exe"));
-    ASSERT_NE(nullptr, driver::WaitForWindow("Fernwickhold", "Fernwickhold", product.id));
+    const std::string& dir = Folder("C:\\FernRunning");
+    const std::string earlierLog = "[App]\r\nName=Fernwickhold\r\n";
+    // The product runs from the folder: the prompt comes, and again after OK.
+    driver::Process product = EarlierInstallRunning(dir);
     {
         SetupRun setup(kFernwickhold);
         ASSERT_NE(nullptr, setup.dialog());
-        std::string dir = Folder(setup.typed());
+        ASSERT_EQ(dir, setup.typed()) << "the earlier install's folder is proposed";
         setup.PressOk();
         const char* prompt =
             "You must close the currently running version of Fernwickhold to continue with "
@@ -412,45 +435,61 @@ TEST_F(Installation, WaitsWhileTheProductRuns)
         ASSERT_TRUE(driver::WaitGone(box));
         box = setup.WaitForBox();
         ASSERT_NE(nullptr, box) << "no second prompt while the product still runs";
-        EXPECT_FALSE(Exists(Join(dir, "Uninst.ini"))) << "changed before the wait ended";
+        EXPECT_EQ(earlierLog, ReadFileText(Join(dir, "Uninst.ini"))) << "changed before the wait ended";
 
         // Closed, then OK: the installation goes on.
         machine::CloseWindows("Fernwickhold", "Fernwickhold");
         EXPECT_EQ(0u, driver::WaitExit(product));
         driver::Command(box, IDOK);
         EXPECT_EQ(0u, setup.WaitForEnd());
-        EXPECT_TRUE(Exists(Join(dir, "Uninst.ini")));
+        EXPECT_NE(earlierLog, ReadFileText(Join(dir, "Uninst.ini")));
         CloseStartedProduct();
     }
     CleanUp();
 
     // Cancel at the prompt ends setup and changes nothing.
-    product = driver::Start(ProductBinary("Fernwickhold.exe"));
-    ASSERT_NE(nullptr, driver::WaitForWindow("Fernwickhold", "Fernwickhold", product.id));
+    product = EarlierInstallRunning(dir);
     {
         SetupRun setup(kFernwickhold);
         ASSERT_NE(nullptr, setup.dialog());
-        std::string dir = setup.typed();
         setup.PressOk();
         HWND box = setup.WaitForBox();
         ASSERT_NE(nullptr, box);
         driver::Command(box, IDCANCEL);
         EXPECT_EQ(0u, driver::WaitExit(setup.process()));
-        EXPECT_FALSE(Exists(dir));
+        EXPECT_EQ(earlierLog, ReadFileText(Join(dir, "Uninst.ini")));
         EXPECT_FALSE(Exists(kFernwickhold.group()));
+    }
+    machine::CloseWindows("Fernwickhold", "Fernwickhold");
+    driver::WaitExit(product);
+    CleanUp();
+
+    // The same program running from anywhere else is not the product running.
+    product = driver::Start(ProductBinary("Fernwickhold.exe"));
+    ASSERT_NE(nullptr, driver::WaitForWindow("Fernwickhold", "Fernwickhold", product.id));
+    {
+        SetupRun setup(kFernwickhold);
+        ASSERT_NE(nullptr, setup.dialog());
+        std::string proposed = Folder(setup.typed());
+        setup.PressOk();
+        EXPECT_EQ(0u, setup.WaitForEnd()) << "setup waited for a program that is not the installed one";
+        EXPECT_TRUE(Exists(Join(proposed, "Uninst.ini")));
+        CloseStartedProduct();
     }
     machine::CloseWindows("Fernwickhold", "Fernwickhold");
     driver::WaitExit(product);
 }
 
-TEST_F(Installation, AReadOnlyMainFileCountsAsRunning)
+// The product runs while a process runs its main file, whatever its window.
+TEST_F(Installation, AProcessOfTheMainFileCountsAsRunning)
 {
     const std::string& dir = Folder("C:\\FernReadOnly");
     CreateDirectoryA(dir.c_str(), NULL);
     WriteFileText(Join(dir, "Uninst.ini"), "[App]\r\nName=Fernwickhold\r\n");
     machine::RecordInstall("Fernwickhold", dir);
-    WriteFileText(Join(dir, "Fernwickhold.exe"), "old");
-    SetFileAttributesA(Join(dir, "Fernwickhold.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    driver::Process product = driver::StartFrom(fixtures::FromLinuxPath(WRENFIELD_LINGER), Join(dir, "Fernwickhold.exe"));
+    ASSERT_NE(nullptr, product.handle);
+    const std::string old = ReadFileText(Join(dir, "Fernwickhold.exe"));
 
     SetupRun setup(kFernwickhold);
     ASSERT_NE(nullptr, setup.dialog());
@@ -460,7 +499,8 @@ TEST_F(Installation, AReadOnlyMainFileCountsAsRunning)
     ASSERT_NE(nullptr, box) << "no wait prompt for a read-only main file";
     driver::Command(box, IDCANCEL);
     EXPECT_EQ(0u, driver::WaitExit(setup.process()));
-    EXPECT_EQ("old", ReadFileText(Join(dir, "Fernwickhold.exe")));
+    EXPECT_TRUE(old == ReadFileText(Join(dir, "Fernwickhold.exe")));
+    driver::Kill(product);
 }
 
 // The refusals of a typed folder, each with its own text and only OK.
@@ -595,7 +635,8 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     WriteFileText(Join(dir, "Fernwickhold.chm"), "an older help file");
     // Rows the new install does not write. Folder rows are setup's record
     // of what it made, and this run writes its own; registry rows name
-    // what the product may have made, and stay named.
+    // what the product may have made, and stay named where they are the
+    // product's own (a row of an older setup that names more is dropped).
     std::string log = Join(dir, "Uninst.ini");
     WritePrivateProfileStringA("Folders.del", "Path2", "stale", log.c_str());
     WritePrivateProfileStringA("Folders.del", "Path3", "C:\\users", log.c_str());
@@ -603,6 +644,13 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
     WritePrivateProfileStringA("Registry.del", "Value1", "stale", log.c_str());
     WritePrivateProfileStringA("Registry.del", "Key4", "HKLM", log.c_str());
     WritePrivateProfileStringA("Registry.del", "SubKey4", "Software\\Stale", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "Key5", "HKLM", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "SubKey5", "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application",
+                               log.c_str());
+    WritePrivateProfileStringA("Registry.del", "Key6", "HKCR", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "SubKey6", "*\\shellex\\ContextMenuHandlers", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "Key7", "HKLM", log.c_str());
+    WritePrivateProfileStringA("Registry.del", "SubKey7", "Software\\Fernwickhold\\Stale", log.c_str());
     // As an earlier version's setup would have vouched for them.
     machine::RecordInstall("Fernwickhold", dir);
 
@@ -619,7 +667,7 @@ TEST_F(Installation, InstallsOverAnEarlierInstallation)
                             {"Registry.del", "SubKey4", "Software\\Fernwickhold"},
                             {"Registry.del", "Value4", "stale"},
                             {"Registry.del", "Key5", "HKLM"},
-                            {"Registry.del", "SubKey5", "Software\\Stale"}});
+                            {"Registry.del", "SubKey5", "Software\\Fernwickhold\\Stale"}});
     ExpectLog(expected, log);
     ExpectString(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Fernwickhold", "UninstallString",
                  "\"" + Join(dir, "Uninst.exe") + "\" " + Join(dir, "Uninst.ini"));
@@ -669,7 +717,7 @@ TEST_F(Installation, ASecondProductWithSubFolderNoShortcutAndNothingStarted)
     ExpectProgramsEntry("Tinkerbox", "tinker.txt", dir, {"docs\\guide.txt", "tinker.txt"});
     EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "DisplayVersion").present);
     EXPECT_FALSE(machine::ReadValue(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox", "Publisher").present);
-    ExpectLog(ExpectedPlainLog(kTinkerbox, dir, "tinker.txt", {"docs\\guide.txt", "tinker.txt"}),
+    ExpectLog(ExpectedPlainLog(kTinkerbox, dir, "tinker.txt", {"docs\\guide.txt", "tinker.txt"}, "Tinker Notes"),
               Join(dir, "Uninst.ini"));
 }
 
@@ -699,7 +747,7 @@ TEST_F(Installation, FolderRowsInstallTheFilesTheirPatternsTake)
     std::string group = kQuirebox.group();
     ExpectShortcut(group + "\\Quire Notes.lnk", Join(dir, "quire.txt"), "", "Quire Notes");
     ExpectProgramsEntry("Quirebox", "quire.txt", dir, payload);
-    ExpectLog(ExpectedPlainLog(kQuirebox, dir, "quire.txt", payload), Join(dir, "Uninst.ini"));
+    ExpectLog(ExpectedPlainLog(kQuirebox, dir, "quire.txt", payload, "Quire Notes"), Join(dir, "Uninst.ini"));
 }
 
 TEST_F(Installation, KeepsTheOldFileWhenItsResourceCannotBeExpanded)

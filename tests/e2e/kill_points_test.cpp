@@ -100,10 +100,10 @@ const Row kRows[] = {
     {kUninstall, "phase 2 checked", kIncomplete, false},
     {kUninstall, "folder tree removed#1", kIncomplete, false},  // 40
     {kUninstall, "folder entry done#1", kIncomplete, false},
-    {kUninstall, "folder tree removed#2", kIncomplete, false},
+    {kUninstall, "folder entry done#2", kIncomplete, false},  // the group: its shortcuts gone
     {kUninstall, "files removed", kIncomplete, true},
     {kUninstall, "phase 1 ended", 0, true},
-    {kUninstall, "folder tree removed#3", 0, true},  // the install folder gone
+    {kUninstall, "folder tree removed#2", 0, true},  // the install folder gone
     {kUninstall, "folder entry done#3", 0, false},
     {kUninstall, "records removed", 0, true},
     {kUninstall, "entry removed", 0, false},

@@ -211,14 +211,18 @@ TEST_F(Trust, NoFileGoesThroughALinkPartwayDownItsPath)
     EXPECT_TRUE(Exists(Join(dir, "Uninst.exe")));
 }
 
-// An install cut off after its first record (the folder under HKLM) and
-// before its last (the log's digest), its log half-written: the next run is
-// not refused as foreign, finishes, and vouches for the log it wrote.
+// An install cut off after its first records (an empty digest, the folder
+// under HKLM) and before its last (the log's digest), its log half-written:
+// the next run is not refused as foreign, finishes, and vouches for the log
+// it wrote.
 TEST_F(Trust, AnInstallCutOffBeforeItsLogWasVouchedForIsFinishedByTheNextRun)
 {
     const std::string dir = "C:\\TrustCutOff";
     ASSERT_EQ(kDone, RunSetup("/S /D=" + dir));
-    machine::DeleteValue(HKEY_LOCAL_MACHINE, kArpKey, "UninstallLogSHA256");
+    HKEY entry;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kArpKey, 0, KEY_SET_VALUE, &entry));
+    RegSetValueExA(entry, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)"", 1);
+    RegCloseKey(entry);
     machine::DeleteValue(HKEY_LOCAL_MACHINE, kArpKey, "DisplayName");
     WriteFileText(Join(dir, "Uninst.ini"), "[Folders.del]\r\nPath1=" + dir + "\r\n");
 
@@ -276,9 +280,9 @@ TEST_F(Trust, AnInstallFolderSwappedForALinkAfterTheCheckIsRefused)
     const std::string moved = "C:\\TrustSwapMoved";
     ASSERT_EQ(kDone, RunSetup("/S /D=" + dir));
     MakeCanary();
-    // The product runs: its main file cannot be opened for exclusive writing.
-    HANDLE running = CreateFileA(Join(dir, "tinker.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, running);
+    // The product runs: a process runs its main file.
+    driver::Process running = driver::StartFrom(fixtures::FromLinuxPath(WRENFIELD_LINGER), Join(dir, "tinker.txt"));
+    ASSERT_NE(nullptr, running.handle);
 
     driver::Process setup = driver::Start(kTinkerbox);
     HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", setup.id);
@@ -287,7 +291,7 @@ TEST_F(Trust, AnInstallFolderSwappedForALinkAfterTheCheckIsRefused)
     ASSERT_NE(nullptr, box) << "no wait prompt";
     ASSERT_NE(std::string::npos, driver::MessageBoxText(box).find("close")) << driver::MessageBoxText(box);
 
-    CloseHandle(running);
+    driver::Kill(running);
     ASSERT_TRUE(MoveFileA(dir.c_str(), moved.c_str()));
     MakeLink(dir, kCanary);
     driver::Command(box, IDOK);

@@ -28,7 +28,6 @@ enum : DWORD {
     kProductRunning = 5,
     kFilesFailed = 6,
     kNotRecorded = 7,
-    kSetupOpen = 8,
     kLogUnreadable = 9,
     kNotStarted = 10,
     kLogNotVouched = 11,
@@ -46,6 +45,7 @@ std::string Join(const std::string& folder, const std::string& name)
 const std::string kTinkerbox = fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP);
 const std::string kBrokenbox = fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP);
 const std::string kFernwickhold = fixtures::FromLinuxPath(WRENFIELD_SETUP);
+const std::string kLinger = fixtures::FromLinuxPath(WRENFIELD_LINGER);
 
 using driver::RunWithoutWindows;
 
@@ -170,16 +170,17 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
         // Installed in another folder, the product goes nowhere else.
         {"/S /D=" + foreign, kInstalledElsewhere},
     };
+    driver::Process product;
     int row = 0;
     for (const auto& c : cases) {
         row++;
         if (row == 11) {
-            // An earlier install of the product whose main file counts as running.
+            // An earlier install of the product whose main file runs.
             CreateDirectoryA(running.c_str(), NULL);
             WriteFileText(Join(running, "Uninst.ini"), "[App]\r\nName=Tinkerbox\r\n");
             machine::RecordInstall("Tinkerbox", running);
-            WriteFileText(Join(running, "tinker.txt"), "old");
-            SetFileAttributesA(Join(running, "tinker.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+            product = driver::StartFrom(kLinger, Join(running, "tinker.txt"));
+            ASSERT_NE(nullptr, product.handle);
         }
         EXPECT_EQ(c.code, RunWithoutWindows(SetupCommand(kTinkerbox, c.arguments)))
             << "row " << row << ": " << c.arguments;
@@ -188,8 +189,9 @@ TEST_F(Unattended, SetupRefusesWithAnExitCodeAndChangesNothing)
     }
     EXPECT_EQ("not ours", fixtures::ReadFileText(Join(foreign, "other.txt")));
     EXPECT_FALSE(Exists(Join(foreign, "Uninst.ini")));
-    EXPECT_EQ("old", fixtures::ReadFileText(Join(running, "tinker.txt")));
+    EXPECT_TRUE(fixtures::ReadFileText(kLinger) == fixtures::ReadFileText(Join(running, "tinker.txt")));
     EXPECT_FALSE(Exists("C:\\TinkerElsewhere"));
+    driver::Kill(product);
 }
 
 TEST_F(Unattended, AFailedFileIsAnExitCodeAndNothingIsStarted)
@@ -230,26 +232,37 @@ TEST_F(Unattended, WithoutLz32SetupEndsWithOneAndShowsNothing)
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
 }
 
+// The dialog holds the product's lock for as long as it is open.
 TEST_F(Unattended, AnOpenSetupDialogOfTheProductIsAnExitCode)
 {
     driver::Process dialogSetup = driver::Start(kTinkerbox);
     HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", dialogSetup.id);
     ASSERT_NE(nullptr, dialog);
-    EXPECT_EQ(kSetupOpen, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerTwice")));
+    EXPECT_EQ(kBusy, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerTwice")));
     EXPECT_FALSE(Exists("C:\\TinkerTwice"));
     driver::Command(dialog, IDCANCEL);
     EXPECT_EQ(kDone, driver::WaitExit(dialogSetup));
 }
 
-// One install or removal of a product at a time on the whole machine: a lock
-// in the Global namespace, which any session sees. Held here by the test as
-// another session's setup would hold it.
+// The product's lock: a file in the Windows folder, which every session
+// sees and only administrators can make, open for one process alone.
+HANDLE HoldLock(const char* product)
+{
+    char windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryA(windows, sizeof windows);
+    std::string path = std::string(windows) + "\\" + product + " Setup.lock";
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                       FILE_FLAG_DELETE_ON_CLOSE, NULL);
+}
+
+// One install or removal of a product at a time on the whole machine. Held
+// here by the test as another session's setup would hold it.
 TEST_F(Unattended, AnotherRunOfTheProductAnywhereIsAnExitCodeOrAQuestion)
 {
     const std::string& dir = Folder("C:\\TinkerLocked");
     ASSERT_EQ(kDone, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=" + dir)));
-    HANDLE lock = CreateMutexA(NULL, TRUE, "Global\\Tinkerbox Setup");
-    ASSERT_NE(nullptr, lock);
+    HANDLE lock = HoldLock("Tinkerbox");
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
     EXPECT_EQ(kBusy, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerElsewhere")));
     EXPECT_FALSE(Exists("C:\\TinkerElsewhere"));
     EXPECT_EQ(kBusy, RunWithoutWindows(QuietUninstallString("Tinkerbox")));
@@ -262,7 +275,6 @@ TEST_F(Unattended, AnotherRunOfTheProductAnywhereIsAnExitCodeOrAQuestion)
     EXPECT_EQ("Tinkerbox Setup is busy with another installation or removal.\n"
               "Press OK after it has ended, or Cancel to quit.",
               driver::MessageBoxText(box));
-    ReleaseMutex(lock);
     CloseHandle(lock);
     driver::Command(box, IDOK);
     HWND dialog = driver::WaitForWindow("Setup", "Tinkerbox Setup", setup.id);
@@ -321,13 +333,13 @@ TEST_F(Unattended, TheUninstallerAnswersWithCodes)
     EXPECT_EQ(kLogUnreadable, RunWithoutWindows(uninstaller + " /S " + Join(dir, "missing.ini")));
     EXPECT_EQ(kLogUnreadable, RunWithoutWindows(uninstaller + " /S"));
 
-    // The product's main file in use: nothing is removed.
-    const std::string mainFile = Join(dir, "tinker.txt");
-    SetFileAttributesA(mainFile.c_str(), FILE_ATTRIBUTE_READONLY);
+    // The product runs (a process runs its main file): nothing is removed.
+    driver::Process product = driver::StartFrom(kLinger, Join(dir, "tinker.txt"));
+    ASSERT_NE(nullptr, product.handle);
     EXPECT_EQ(kProductRunning, RunWithoutWindows(quiet));
     EXPECT_TRUE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Tinkerbox"));
     EXPECT_TRUE(Exists(Join(dir, "Uninst.ini")));
-    SetFileAttributesA(mainFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    driver::Kill(product);
 
     // A log that is not the one setup recorded, and the second phase started
     // directly: nothing is removed.

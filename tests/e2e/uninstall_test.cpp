@@ -115,6 +115,21 @@ protected:
         ASSERT_TRUE(machine::ReadValue(HKEY_CURRENT_USER, kRunKey, "Fernwickhold").present);
     }
 
+    // The interactive uninstall: Yes to its question, No to the restart.
+    void UninstallAnsweringYesThenNo()
+    {
+        driver::Process phaseOne = driver::Start(uninstaller_, log_);
+        HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
+        ASSERT_NE(nullptr, box) << "no confirmation";
+        driver::Command(box, IDYES);
+        EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+        box = driver::WaitForMessageBox(kCaption);
+        ASSERT_NE(nullptr, box) << "no restart question from phase 2";
+        driver::Process phaseTwo = driver::OwnerOf(box);
+        driver::Command(box, IDNO);
+        EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+    }
+
     void ExpectNothingRemoved()
     {
         EXPECT_TRUE(Exists(dir_ + "\\Fernwickhold.exe"));
@@ -287,16 +302,7 @@ TEST_F(Uninstallation, AHandEditedLogNeverReachesSharedKeysOrFolders)
     // As though setup had written it: the guards stand behind the digest.
     machine::VouchForLog("Fernwickhold", log_);
 
-    driver::Process phaseOne = driver::Start(uninstaller_, log_);
-    HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
-    ASSERT_NE(nullptr, box) << "no confirmation";
-    driver::Command(box, IDYES);
-    EXPECT_EQ(1u, driver::WaitExit(phaseOne));
-    box = driver::WaitForMessageBox(kCaption);
-    ASSERT_NE(nullptr, box) << "no restart question from phase 2";
-    driver::Process phaseTwo = driver::OwnerOf(box);
-    driver::Command(box, IDNO);
-    EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+    UninstallAnsweringYesThenNo();
 
     // The product's own keys and folder went; everything shared stayed.
     EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Fernwickhold"));
@@ -315,6 +321,66 @@ TEST_F(Uninstallation, AHandEditedLogNeverReachesSharedKeysOrFolders)
     for (const std::string& canary : canaries) {
         EXPECT_TRUE(Exists(canary)) << canary;
         DeleteFileA(canary.c_str());
+    }
+}
+
+// Rows that a vendor's mistaken manifest once put into a log, which an older
+// setup vouched for: keys of Windows, the shell and other programs, whole,
+// and a value that Windows owns. The uninstall removes only what is the
+// product's own.
+TEST_F(Uninstallation, AVouchedLogRemovesNothingThatIsNotTheProducts)
+{
+    const char* kCanary = "WrenfieldCanary";
+    const char kEnvironment[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+    const struct {
+        const char* root;
+        HKEY key;
+        std::string name;
+    } keys[] = {
+        {"HKLM", HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application"},
+        {"HKLM", HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\WrenfieldCanary"},
+        {"HKCR", HKEY_CLASSES_ROOT, "*\\shellex\\ContextMenuHandlers"},
+        {"HKCR", HKEY_CLASSES_ROOT, "CLSID\\{00021401-0000-0000-C000-000000000046}"},
+        {"HKCR", HKEY_CLASSES_ROOT, "exefile\\shell"},
+        {"HKCR", HKEY_CLASSES_ROOT, "Word.Document.12"},
+        {"HKLM", HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillpad"},
+        {"HKCU", HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
+    };
+    bool existed[sizeof keys / sizeof keys[0]];
+    int n = 3;
+    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; i++) {
+        existed[i] = machine::KeyExists(keys[i].key, keys[i].name);
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(keys[i].key, keys[i].name.c_str(), 0, NULL, 0, KEY_ALL_ACCESS,
+                                                 NULL, &key, NULL))
+            << keys[i].name;
+        RegSetValueExA(key, kCanary, 0, REG_SZ, (const BYTE*)"1", 2);
+        RegCloseKey(key);
+        n++;
+        WritePrivateProfileStringA("Registry.del", ("Key" + std::to_string(n)).c_str(), keys[i].root, log_.c_str());
+        WritePrivateProfileStringA("Registry.del", ("SubKey" + std::to_string(n)).c_str(), keys[i].name.c_str(),
+                                   log_.c_str());
+    }
+    const machine::RegistryValue path = machine::ReadValue(HKEY_LOCAL_MACHINE, kEnvironment, "Path");
+    ASSERT_TRUE(path.present) << "the machine's PATH";
+    n++;
+    WritePrivateProfileStringA("Registry.del", ("Key" + std::to_string(n)).c_str(), "HKLM", log_.c_str());
+    WritePrivateProfileStringA("Registry.del", ("SubKey" + std::to_string(n)).c_str(), kEnvironment, log_.c_str());
+    WritePrivateProfileStringA("Registry.del", ("Value" + std::to_string(n)).c_str(), "Path", log_.c_str());
+    machine::VouchForLog("Fernwickhold", log_);
+
+    UninstallAnsweringYesThenNo();
+
+    EXPECT_FALSE(machine::KeyExists(HKEY_CURRENT_USER, "Software\\Fernwickhold"));
+    EXPECT_FALSE(Exists(dir_));
+    for (const auto& key : keys)
+        EXPECT_TRUE(machine::ReadValue(key.key, key.name, kCanary).present) << key.name;
+    const machine::RegistryValue after = machine::ReadValue(HKEY_LOCAL_MACHINE, kEnvironment, "Path");
+    EXPECT_TRUE(after.present && after.type == path.type && after.data == path.data) << "the machine's PATH changed";
+    for (size_t i = sizeof keys / sizeof keys[0]; i-- > 0;) {
+        machine::DeleteValue(keys[i].key, keys[i].name, kCanary);
+        if (!existed[i])
+            machine::DeleteKeyTree(keys[i].key, keys[i].name);
     }
 }
 

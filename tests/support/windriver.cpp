@@ -2,7 +2,8 @@
 
 namespace driver {
 
-Process StartCommandLine(const std::string& commandLine)
+// Starts the program (null: the command line's first word names it).
+static Process Launch(const char* program, const std::string& commandLine)
 {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -10,12 +11,17 @@ Process StartCommandLine(const std::string& commandLine)
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     Process process;
-    if (CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info)) {
+    if (CreateProcessA(program, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info)) {
         CloseHandle(info.hThread);
         process.handle = info.hProcess;
         process.id = info.dwProcessId;
     }
     return process;
+}
+
+Process StartCommandLine(const std::string& commandLine)
+{
+    return Launch(NULL, commandLine);
 }
 
 Process Start(const std::string& exe, const std::string& args)
@@ -24,6 +30,15 @@ Process Start(const std::string& exe, const std::string& args)
     if (!args.empty())
         line += " " + args;
     return StartCommandLine(line);
+}
+
+Process StartFrom(const std::string& program, const std::string& path)
+{
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!CopyFileA(program.c_str(), path.c_str(), FALSE))
+        return Process();
+    // By the application's name: a name without ".exe" is not searched for.
+    return Launch(path.c_str(), "\"" + path + "\"");
 }
 
 DWORD WaitExit(Process& process, DWORD timeout)

@@ -66,6 +66,10 @@ HWND WaitForMessageBox(const char* caption, DWORD processId = 0, DWORD timeout =
 HWND OkWithFolder(HWND dialog, const std::string& folder, const char* caption, DWORD processId);
 std::string MessageBoxText(HWND box);
 
+// Copies the program at program (a Windows path) to path, whatever its name,
+// and starts it from there: a process that runs the file at path.
+Process StartFrom(const std::string& program, const std::string& path);
+
 // Runs a command line to its end and returns its exit code; every visible
 // top-level window that appears meanwhile, of any process, fails the test,
 // and a message box is answered Cancel (and No) so that the run ends.

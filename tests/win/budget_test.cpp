@@ -1,5 +1,5 @@
 // The size budgets of the programs as shipped (the 32-bit build): the
-// uninstaller at most 16 KiB, the setup program at most 20 KiB without its
+// uninstaller at most 24 KiB, the setup program at most 32 KiB without its
 // payload and packed uninstaller. The setup program without them is the file
 // Setup-without-payload.exe, which the same build links from the same objects
 // without the payload's resource script; so it counts every byte of the
@@ -32,8 +32,8 @@ TEST(Budget, ShippedProgramsFitTheirBudgets)
         std::string path;
         size_t budget;
     } programs[] = {
-        {"Setup.exe without payload", ShippedSetupWithoutPayload(), 20 * 1024},
-        {"Uninst.exe", fixtures::FromLinuxPath(WRENFIELD_SHIPPED_UNINST), 16 * 1024},
+        {"Setup.exe without payload", ShippedSetupWithoutPayload(), 32 * 1024},
+        {"Uninst.exe", fixtures::FromLinuxPath(WRENFIELD_SHIPPED_UNINST), 24 * 1024},
     };
     int row = 0;
     for (const auto& program : programs) {

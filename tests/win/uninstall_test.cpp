@@ -256,6 +256,8 @@ protected:
     {
         WriteFileText(log_, "[Registry.del]\r\n" + entries);
         lstrcpyA(ActiveLogPath, log_.c_str());
+        // The rows name the product's own key, Software\<name>.
+        lstrcpyA(AppName, "WrenfieldTest");
         RegistryCleanup();
     }
     std::string log_ = machine::TempFolder() + "wrf-registry.ini";
@@ -324,22 +326,22 @@ TEST(RegistryCleanup, LeavesTheProductsOwnKeyToPhaseTwoWhichRemovesItLast)
                                              KEY_ALL_ACCESS, NULL, &handle, NULL));
     RegSetValueExA(handle, "UninstallLogSHA256", 0, REG_SZ, (const BYTE*)"0", 2);
     RegCloseKey(handle);
-    SetValue(kTestKey + "\\Own", "v", "1");
+    const std::string own = std::string("Software\\") + kVouchedProduct;
+    SetValue(own, "v", "1");
     ScratchFolder scratch("productkey");
     std::string log = scratch / "Uninst.ini";
     // As setup writes them: the product's key whole, after a key of its own.
-    WriteFileText(log, "[Registry.del]\r\nKey1=HKCU\r\nSubKey1=" + kTestKey +
-                           "\\Own\r\nKey2=HKLM\r\nSubKey2=" + key + "\r\n");
+    WriteFileText(log, "[Registry.del]\r\nKey1=HKCU\r\nSubKey1=" + own + "\r\nKey2=HKLM\r\nSubKey2=" + key + "\r\n");
     lstrcpyA(ActiveLogPath, log.c_str());
     lstrcpyA(AppName, kVouchedProduct);
     RegistryCleanup();
-    EXPECT_FALSE(Has(kTestKey + "\\Own"));
+    EXPECT_FALSE(Has(own));
     EXPECT_TRUE(machine::ReadValue(HKEY_LOCAL_MACHINE, key, "UninstallLogSHA256").present)
         << "phase 2 could not check its log";
 
     RemoveProductKey();
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, key));
-    machine::DeleteKeyTree(HKEY_CURRENT_USER, kTestKey);
+    machine::DeleteKeyTree(HKEY_CURRENT_USER, own);
 }
 
 class FolderCleanupTest : public ::testing::Test {

@@ -135,6 +135,8 @@ void Validate(const toml::table& root, const fs::path& folder, Manifest& m) {
 
     // Without the product's name, or with a registry row unread, the row sought is unknown.
     if (!m.name.empty() && registryWhole) Keep([&] { CheckUninstallRow(m, registry); });
+    // Whose a row names is known once the name, the publisher and the main file are read.
+    if (!m.name.empty()) Keep([&] { CheckRegistryOwnership(m, registry); });
     ReadSigning(root, folder, m);
 
     // Setup refuses an install folder under which a name would not fit; each

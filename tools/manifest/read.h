@@ -238,6 +238,8 @@ bool ReadRegistryRow(const toml::table& table, RegistryRow& row);
 // Refuses a manifest whose registry table lacks the key setup registers the uninstaller under:
 // without that row the uninstaller would leave the Add/Remove Programs entry behind.
 void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>& tables);
+// Refuses the registry rows that do not name something of the product's own.
+void CheckRegistryOwnership(const Manifest& m, const std::vector<const toml::table*>& tables);
 
 // Where a character stands in the manifest text, for a message.
 struct TextPosition {

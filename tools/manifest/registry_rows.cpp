@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "registry_guard.h"
+#include "registry_ownership.h"
 
 namespace wrenfield::manifest::detail {
 
@@ -14,7 +14,6 @@ bool ReadRegistryRow(const toml::table& table, RegistryRow& row) {
     Section s{table, "[[registry]]"};
     CheckKeys(s, {"root", "key", "value"});
 
-    int root = -1;
     Keep([&] {
         Text text = ReadText(s, "root", true);
         const auto known = std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), text.value);
@@ -23,19 +22,16 @@ bool ReadRegistryRow(const toml::table& table, RegistryRow& row) {
                                   " is not one of HKCR, HKCU, HKLM, HKU, HKPD, HKCC, HDD (written exactly so)");
         }
         row.root = text.value;
-        root = int(known - std::begin(kRegistryRoots));
     });
 
-    const toml::node* keyNode = nullptr;
     Keep([&] {
         // Keys and values may hold the product's name, in its code page.
         Text key = ReadName(s, "key", true);
         CheckRegistryKey(key.node, "[[registry]] key", key.value);
         row.key = key.value;
-        keyNode = key.node;
     });
 
-    const bool valueRead = Keep([&] {
+    Keep([&] {
         Text value = ReadName(s, "value", false);
         CheckLength(value.node, "[[registry]] value", value.ansi, 0, kMaxRegistryText,
                     "the programs hold it in 256 characters");
@@ -43,12 +39,6 @@ bool ReadRegistryRow(const toml::table& table, RegistryRow& row) {
     });
 
     const bool read = Noted() == before;
-    // The uninstaller skips such a row; a build that names one is a mistake.
-    if (root >= 0 && keyNode && valueRead && row.value.empty() && IsSharedKey(root, row.key.c_str())) {
-        Note({LineOf(keyNode), "[[registry]] key " + Show(row.key) + " under " + row.root +
-                                   " is shared with Windows or other programs: the uninstaller never removes it "
-                                   "with all its sub-keys (name the product's own key, or one value with 'value')"});
-    }
     return read;
 }
 
@@ -70,6 +60,35 @@ void CheckUninstallRow(const Manifest& m, const std::vector<const toml::table*>&
     }
     Refuse(0L, "[[registry]] lacks the Add/Remove Programs row that setup writes: root = \"HKLM\", key = '" + key +
                    "', no value");
+}
+
+// Refuses each row that does not name, by its place, something of the product's own
+// (package/registry_ownership.h): the uninstaller skips such a row whatever the log says.
+void CheckRegistryOwnership(const Manifest& m, const std::vector<const toml::table*>& tables) {
+    const std::string name = InCodePage(m, m.name);
+    const std::string publisher = InCodePage(m, m.publisher);
+    const std::string mainFile =
+        m.mainFile >= 0 && size_t(m.mainFile) < m.files.size() ? InCodePage(m, m.files[size_t(m.mainFile)].name) : "";
+    const ProductNames names{name.c_str(), publisher.c_str(), mainFile.c_str()};
+    for (size_t i = 0; i < m.registry.size() && i < tables.size(); ++i) {
+        const RegistryRow& row = m.registry[i];
+        const auto known = std::find(std::begin(kRegistryRoots), std::end(kRegistryRoots), row.root);
+        if (known == std::end(kRegistryRoots) || row.key.empty()) continue;
+        // The Add/Remove Programs row in another case beyond ASCII, which CheckUninstallRow takes.
+        if (row.root == "HKLM" && row.value.empty() && Upper(row.key) == Upper(std::string(kUninstallKeyPrefix) + m.name))
+            continue;
+        const std::string key = InCodePage(m, row.key);
+        const std::string value = InCodePage(m, row.value);
+        if (IsProductsOwnRow(int(known - std::begin(kRegistryRoots)), key.c_str(), value.c_str(), names)) continue;
+        const std::string what = row.value.empty() ? "key " + Show(row.key) : "value " + Show(row.value) + " of key " + Show(row.key);
+        const std::string publisherKey = m.publisher.empty() ? "" : " or Software\\" + m.publisher + "\\" + m.name;
+        Note({LineOf(tables[i]->get("key")),
+              "[[registry]] " + what + " under " + row.root + " is not " + m.name +
+                  "'s own: the uninstaller removes only a key at or below Software\\" + m.name + publisherKey +
+                  " (HKLM or HKCU), a value named as the product or its main file on ...\\CurrentVersion\\Run or "
+                  "RunOnce, a class " + m.name + ".<name> and the product's Add/Remove Programs key. What setup "
+                  "must write into shared keys (a value, a file type, PATH) is never a removal row"});
+    }
 }
 
 }  // namespace wrenfield::manifest::detail

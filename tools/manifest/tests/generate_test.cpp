@@ -392,7 +392,7 @@ key = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\P'
 
 [[registry]]
 root = "HKCU"
-key = "Software"
+key = 'Software\P'
 value = "P"
 )");
     Manifest m;
