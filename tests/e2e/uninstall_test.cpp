@@ -363,6 +363,8 @@ TEST_F(Uninstallation, AVouchedLogRemovesNothingThatIsNotTheProducts)
     }
     const machine::RegistryValue path = machine::ReadValue(HKEY_LOCAL_MACHINE, kEnvironment, "Path");
     ASSERT_TRUE(path.present) << "the machine's PATH";
+    // Put back, should the uninstall remove it.
+    fixtures::SavedRegistryValue savedPath(HKEY_LOCAL_MACHINE, kEnvironment, "Path");
     n++;
     WritePrivateProfileStringA("Registry.del", ("Key" + std::to_string(n)).c_str(), "HKLM", log_.c_str());
     WritePrivateProfileStringA("Registry.del", ("SubKey" + std::to_string(n)).c_str(), kEnvironment, log_.c_str());
