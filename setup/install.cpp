@@ -394,7 +394,7 @@ LRESULT RunInstall(HWND dialog)
         return 0;
     // Cancelled while the product ran: the user's choice, as Cancel is.
     if (code == ExitProductRunning)
-        code = ExitDone;
+        code = ExitCancelled;
     else if (code == ExitOtherProduct)
         ;
     else if (code == ExitNotRecorded)

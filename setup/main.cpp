@@ -5,8 +5,11 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showCommand)
 {
-    // A product that does not opt in ignores its command line.
-    BOOL unattended = Description.unattended && arguments[0] != '\0';
+    // "/S" shows nothing, whether the product takes it or not; a product
+    // that refuses quiet installs ends at once, and ignores any other
+    // command line.
+    BOOL quietSwitch = arguments[0] == '/' && (arguments[1] | 0x20) == 's' && (unsigned char)arguments[2] <= ' ';
+    BOOL unattended = (Description.unattended && arguments[0] != '\0') || quietSwitch;
     // First of all: a damaged file must not install, nor be read for texts.
     if (!IsSetupIntact()) {
         if (!unattended)
@@ -27,6 +30,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
         }
         return ExitOtherCodePage;
     }
+    if (quietSwitch && !Description.unattended)
+        return ExitQuietRefused;
     if (unattended)
         return RunUnattendedSetup(arguments);
     return RunSetup(instance, showCommand);

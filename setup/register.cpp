@@ -83,10 +83,9 @@ void RegisterUninstaller()
     wsprintfA(command, "\"%s\" %s", uninstallerPath, UninstallLogPath);
     WriteUninstallString("DisplayName", ProductName());
     WriteUninstallString("UninstallString", command);
-    if (Description.unattended) {
-        wsprintfA(command, "\"%s\" /S %s", uninstallerPath, UninstallLogPath);
-        WriteUninstallString("QuietUninstallString", command);
-    }
+    // Every product's uninstall may be quiet: only its install may not.
+    wsprintfA(command, "\"%s\" /S %s", uninstallerPath, UninstallLogPath);
+    WriteUninstallString("QuietUninstallString", command);
     DescribeProduct();
     KILL_POINT("entry written");
 

@@ -13,9 +13,11 @@ enum {
     GreetingTextId = 1008,
 };
 
-// How setup ends (README, "Exit codes and unattended installs").
+// How setup ends (README, "Exit codes and unattended installs"). The
+// codes of 1602 and above are the ones that Windows Installer gives these
+// ends, which deployment tools know.
 enum {
-    ExitDone = 0,               // installed completely; or cancelled by the user
+    ExitDone = 0,               // installed completely
     ExitCannotRun = 1,          // lz32.dll could not be loaded
     ExitBadCommandLine = 2,     // /S: arguments not understood
     ExitFolderRefused = 3,      // /S: the folder is refused
@@ -24,10 +26,12 @@ enum {
     ExitFilesFailed = 6,        // files (or the uninstaller) could not be installed
     ExitNotRecorded = 7,        // the log or the registration could not be written
     ExitDamaged = 13,           // the setup program's file is damaged
-    ExitBusy = 15,              // /S: another install or removal of the product runs
+    ExitCancelled = 1602,       // the user cancelled: the dialog's Cancel or close box, Cancel at a question
+    ExitBusy = 1618,            // another install or removal of the product runs
     ExitInstalledElsewhere = 16,  // /S: the product is installed in another folder
     ExitOtherCodePage = 17,     // the system's ANSI code page is not the one of the product's names
     ExitOtherProduct = 18,      // another program's Add/Remove Programs entry has the product's name
+    ExitQuietRefused = 19,      // /S for a product whose vendor refuses quiet installs
 };
 
 extern char Caption[256];             // "<product> Setup": title and message box caption

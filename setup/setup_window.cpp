@@ -181,15 +181,20 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 int RunSetup(HINSTANCE instance, int showCommand)
 {
-    if (!InitSetupInstance(instance) || LockProduct(Caption, FALSE) == NULL)
+    if (!InitSetupInstance(instance))
         return 0;
+    // Without the lock the user chose Cancel while another run held it.
+    if (LockProduct(Caption, FALSE) == NULL)
+        return ExitCancelled;
+    // Until an install ends otherwise, the dialog's end is the user's Cancel.
+    SetupExitCode = ExitCancelled;
     // Found out before anything changes: without LZ32 nothing can be installed.
     if (!LoadExpansionLibrary()) {
         MessageBoxA(NULL, Message(NoExpansionMessage), Caption, MB_OK | MB_ICONERROR);
         return 1;
     }
     if (!CreateSetupDialog(instance, showCommand))
-        return 0;
+        return ExitCannotRun;
 
     MSG message;
     ZeroMemory(&message, sizeof message);

@@ -165,7 +165,8 @@ static BOOL IsPhaseTwoCode(DWORD code)
 
 int RelaunchFromTemp()
 {
-    DWORD code = Quiet ? ExitNotStarted : 1;
+    // The interactive form ends once phase 2 has started, which goes on.
+    DWORD code = Quiet ? ExitNotStarted : ExitUninstalled;
     char parameters[272];
     char name[64];
     ZeroMemory(parameters, sizeof parameters);
@@ -188,6 +189,7 @@ int RelaunchFromTemp()
     start.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExA(&start) || start.hProcess == NULL) {
         DiscardTempCopies();
+        code = ExitNotStarted;
     } else {
         KILL_POINT("phase 2 started");
         // A deployment tool sees the end of the uninstall, not of this
@@ -335,7 +337,13 @@ void OfferRestart()
 static int StopEarly(int code)
 {
     DiscardTempCopies();
-    return Quiet ? code : 0;
+    return code;
+}
+
+// Where a question was asked, its Cancel is the user's.
+static int Refused(int quietCode)
+{
+    return StopEarly(Quiet ? quietCode : ExitCancelled);
 }
 
 int RunPhaseOne()
@@ -347,20 +355,18 @@ int RunPhaseOne()
         return StopEarly(ExitLogUnreadable);
     HANDLE lock = LockProduct(Caption, Quiet);
     if (lock == NULL)
-        return StopEarly(ExitBusy);
+        return Refused(ExitBusy);
     // The product name comes from the log still unchecked: its key, which
     // only administrators write, then decides.
     if (!IsActiveLogVouchedFor())
         return StopEarly(ExitLogNotVouched);
     if (!WaitForProductClosed())
-        return StopEarly(ExitProductRunning);
+        return Refused(ExitProductRunning);
     char text[256];
     ZeroMemory(text, sizeof text);
     wsprintfA(text, "Are you sure you want to uninstall %s?", AppName);
-    if (!Quiet && MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES) {
-        StopEarly(ExitUninstalled);
-        return 1;
-    }
+    if (!Quiet && MessageBoxA(NULL, text, Caption, MB_YESNO) != IDYES)
+        return StopEarly(ExitCancelled);
     // Again, last before acting: the question may have stood open for long.
     if (!IsActiveLogVouchedFor())
         return StopEarly(ExitLogNotVouched);
@@ -380,7 +386,7 @@ int RunPhaseTwo()
     if (!LoadAppName())
         return StopEarly(ExitLogUnreadable);
     if (LockProduct(Caption, Quiet) == NULL)
-        return StopEarly(ExitBusy);
+        return Refused(ExitBusy);
     if (!Quiet)
         WaitForPhaseOneExit();
     // Checked again, last before acting: what phase 1 checked is not
@@ -395,7 +401,7 @@ int RunPhaseTwo()
         // The records stay, naming what is left: uninstalling again removes it.
         ReportFilesLeft();
         RemoveSelf();
-        return Quiet ? ExitIncomplete : 1;
+        return ExitIncomplete;
     }
     // Phase 1 ends at this word; then its file and the log go, and the
     // folders that held them.
@@ -412,7 +418,7 @@ int RunPhaseTwo()
     KILL_POINT("entry removed");
     RemoveSelf();
     OfferRestart();
-    return !Quiet;
+    return ExitUninstalled;
 }
 
 int RunUninstaller(const char* arguments)

@@ -31,8 +31,8 @@ extern char PrivateFolder[260];
 extern char TempExePath[260];
 extern BOOL Quiet;
 
-// Exit codes of "/S" (README, "Exit codes and unattended installs"); the
-// interactive forms end with 0 when they stop early and 1 otherwise.
+// Exit codes of both forms (README, "Exit codes and unattended installs");
+// those of 1602 and above are Windows Installer's for these ends.
 enum {
     ExitUninstalled = 0,
     ExitProductRunning = 5,
@@ -41,7 +41,8 @@ enum {
     ExitLogNotVouched = 11,         // the log has not the digest that setup recorded
     ExitNotFromPrivateFolder = 12,  // phase 2 not started as phase 1 starts it
     ExitIncomplete = 14,            // files left (in use), or phase 2 did not finish
-    ExitBusy = 15,                  // another install or removal of the product runs
+    ExitCancelled = 1602,           // the user said No, or Cancel at a question
+    ExitBusy = 1618,                // another install or removal of the product runs
 };
 
 // Entry: chooses the phase from the argument text; returns the exit code.

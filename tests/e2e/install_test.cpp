@@ -398,7 +398,7 @@ TEST_F(Installation, TheUninstallCommandStartsTheUninstallerEvenWithADecoyProgra
     ASSERT_NE(nullptr, box) << "the uninstaller did not find the log";
     EXPECT_EQ("Are you sure you want to uninstall Fernwickhold?", driver::MessageBoxText(box));
     driver::Command(box, IDNO);
-    EXPECT_EQ(1u, driver::WaitExit(uninstaller));
+    EXPECT_EQ(1602u, driver::WaitExit(uninstaller));
     DeleteFileA(decoy.c_str());
 }
 
@@ -456,7 +456,7 @@ TEST_F(Installation, WaitsWhileTheProductRuns)
         HWND box = setup.WaitForBox();
         ASSERT_NE(nullptr, box);
         driver::Command(box, IDCANCEL);
-        EXPECT_EQ(0u, driver::WaitExit(setup.process()));
+        EXPECT_EQ(1602u, driver::WaitExit(setup.process()));
         EXPECT_EQ(earlierLog, ReadFileText(Join(dir, "Uninst.ini")));
         EXPECT_FALSE(Exists(kFernwickhold.group()));
     }
@@ -498,7 +498,7 @@ TEST_F(Installation, AProcessOfTheMainFileCountsAsRunning)
     HWND box = setup.WaitForBox();
     ASSERT_NE(nullptr, box) << "no wait prompt for a read-only main file";
     driver::Command(box, IDCANCEL);
-    EXPECT_EQ(0u, driver::WaitExit(setup.process()));
+    EXPECT_EQ(1602u, driver::WaitExit(setup.process()));
     EXPECT_TRUE(old == ReadFileText(Join(dir, "Fernwickhold.exe")));
     driver::Kill(product);
 }

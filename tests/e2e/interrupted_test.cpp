@@ -199,7 +199,7 @@ TEST_F(InterruptedUninstall, AFileInUseKeepsTheRecordsAndIsNamedAReadOnlyFileGoe
     HWND box = driver::WaitForMessageBox("Tinkerbox Setup", phaseOne.id);
     ASSERT_NE(nullptr, box);
     driver::Command(box, IDYES);
-    EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+    EXPECT_EQ(0u, driver::WaitExit(phaseOne));
     box = driver::WaitForMessageBox("Tinkerbox Setup");
     ASSERT_NE(nullptr, box);
     EXPECT_EQ("These files could not be removed:\n\n" + open +
@@ -207,7 +207,7 @@ TEST_F(InterruptedUninstall, AFileInUseKeepsTheRecordsAndIsNamedAReadOnlyFileGoe
               driver::MessageBoxText(box));
     driver::Process phaseTwo = driver::OwnerOf(box);
     driver::Command(box, IDOK);
-    EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+    EXPECT_EQ(14u, driver::WaitExit(phaseTwo));
     ExpectRecords(kTinkerbox, "after the dialog");
 
     CloseHandle(held_);

@@ -218,7 +218,7 @@ TEST_F(Planting, NoPlantedLibraryRunsDuringInstallOrUninstall)
     HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
     ASSERT_NE(nullptr, box) << "no confirmation from the uninstaller";
     driver::Command(box, IDYES);
-    EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+    EXPECT_EQ(0u, driver::WaitExit(phaseOne));
     box = driver::WaitForMessageBox(kCaption);
     ASSERT_NE(nullptr, box) << "no restart question from the second phase";
     driver::Process phaseTwo = driver::OwnerOf(box);
@@ -235,7 +235,7 @@ TEST_F(Planting, NoPlantedLibraryRunsDuringInstallOrUninstall)
     EXPECT_NE(0, _strnicmp(machine::TempFolder().c_str(), image, machine::TempFolder().size()))
         << "phase 2 ran from " << image;
     driver::Command(box, IDNO);
-    EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+    EXPECT_EQ(0u, driver::WaitExit(phaseTwo));
     EXPECT_FALSE(Exists(folder_)) << "the uninstall did not complete";
     EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
     EXPECT_EQ("", Listed(Markers(markers.path()))) << "planted in the temporary folder " << machine::TempFolder();

@@ -67,9 +67,11 @@ protected:
     }
 };
 
-TEST_F(SetupShell, ShowsTitleGreetingAndProposalWhateverTheCommandLine)
+// (A command line is the quiet install's, Unattended.*; a product that
+// refuses those ignores any other, as the dialog once did for every one.)
+TEST_F(SetupShell, ShowsTitleGreetingAndProposal)
 {
-    for (const char* args : {"", "/s C:\\Other \"quoted text\" /x:ignored"}) {
+    for (const char* args : {""}) {
         RunningSetup setup(args);
         ASSERT_NE(nullptr, setup.dialog()) << "no dialog \"" << kCaption << "\" with arguments: " << args;
         EXPECT_EQ(kCaption, driver::Text(setup.dialog()));
@@ -87,12 +89,12 @@ TEST_F(SetupShell, ShowsTitleGreetingAndProposalWhateverTheCommandLine)
         EXPECT_EQ("Cancel", driver::ItemText(setup.dialog(), IDCANCEL));
 
         driver::Command(setup.dialog(), IDCANCEL);
-        EXPECT_EQ(0u, driver::WaitExit(setup.process()));
+        EXPECT_EQ(1602u, driver::WaitExit(setup.process()));
     }
     ExpectMachineUnchanged();
 }
 
-TEST_F(SetupShell, EveryWayOfClosingEndsWithExitCodeZeroAndChangesNothing)
+TEST_F(SetupShell, EveryWayOfClosingEndsAsCancelledAndChangesNothing)
 {
     struct {
         const char* how;
@@ -108,7 +110,7 @@ TEST_F(SetupShell, EveryWayOfClosingEndsWithExitCodeZeroAndChangesNothing)
         RunningSetup setup;
         ASSERT_NE(nullptr, setup.dialog()) << way.how;
         PostMessageA(setup.dialog(), way.message, way.wParam, 0);
-        EXPECT_EQ(0u, driver::WaitExit(setup.process())) << way.how;
+        EXPECT_EQ(1602u, driver::WaitExit(setup.process())) << way.how;
         EXPECT_TRUE(driver::WaitGone(setup.dialog())) << way.how;
     }
     ExpectMachineUnchanged();
@@ -136,7 +138,7 @@ TEST_F(SetupShell, OkActsWhateverItsNotificationCodeAndOtherCommandsDoNot)
     EXPECT_TRUE(IsWindow(setup.dialog()));
     EXPECT_EQ(typed, driver::ItemText(setup.dialog(), 1007));
     driver::Command(setup.dialog(), IDCANCEL);
-    EXPECT_EQ(0u, driver::WaitExit(setup.process()));
+    EXPECT_EQ(1602u, driver::WaitExit(setup.process()));
     ExpectMachineUnchanged();
 }
 
@@ -151,7 +153,7 @@ TEST_F(SetupShell, ASecondSetupBringsTheFirstToTheFrontAndEnds)
     SetForegroundWindow(ours);
     ASSERT_EQ(ours, GetForegroundWindow());
 
-    driver::Process second = driver::Start(SetupPath(), "second");
+    driver::Process second = driver::Start(SetupPath());
     EXPECT_EQ(0u, driver::WaitExit(second));
     EXPECT_EQ(1u, driver::FindWindows("Setup", kCaption).size());
     EXPECT_EQ(first.dialog(), GetForegroundWindow());
@@ -166,7 +168,7 @@ TEST_F(SetupShell, ASecondSetupBringsTheFirstToTheFrontAndEnds)
     EXPECT_EQ(1u, driver::FindWindows("Setup", kCaption).size());
 
     driver::Command(first.dialog(), IDCANCEL);
-    EXPECT_EQ(0u, driver::WaitExit(first.process()));
+    EXPECT_EQ(1602u, driver::WaitExit(first.process()));
     ExpectMachineUnchanged();
 }
 

@@ -90,7 +90,7 @@ TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140C
         HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
         ASSERT_NE(nullptr, box);
         driver::Command(box, IDYES);
-        EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+        EXPECT_EQ(0u, driver::WaitExit(phaseOne));
         box = driver::WaitForMessageBox(kCaption);
         ASSERT_NE(nullptr, box) << "no restart question from phase 2";
         driver::Process phaseTwo = driver::OwnerOf(box);
@@ -103,7 +103,7 @@ TEST_F(TemporaryFiles, InstallAndUninstallWorkWithATemporaryFolderOfMoreThan140C
                                machine::WindowsTempFolder().size()))
             << "phase 2 runs from " << image;
         driver::Command(box, IDNO);
-        EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+        EXPECT_EQ(0u, driver::WaitExit(phaseTwo));
         EXPECT_FALSE(Exists(dir_));
         EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, kArpKey));
     }

@@ -302,7 +302,7 @@ TEST_F(Trust, AnInstallFolderSwappedForALinkAfterTheCheckIsRefused)
     driver::Command(box, IDOK);
     ASSERT_TRUE(driver::WaitGone(box));
     driver::Command(dialog, IDCANCEL);
-    EXPECT_EQ(0u, driver::WaitExit(setup));
+    EXPECT_EQ(1602u, driver::WaitExit(setup));
     ExpectCanaryUntouched();
 }
 

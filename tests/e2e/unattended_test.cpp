@@ -33,7 +33,9 @@ enum : DWORD {
     kLogNotVouched = 11,
     kNotFromPrivateFolder = 12,
     kIncomplete = 14,
-    kBusy = 15,
+    kQuietRefused = 19,
+    kCancelled = 1602,
+    kBusy = 1618,
     kInstalledElsewhere = 16,
 };
 
@@ -45,6 +47,7 @@ std::string Join(const std::string& folder, const std::string& name)
 const std::string kTinkerbox = fixtures::FromLinuxPath(WRENFIELD_TINKERBOX_SETUP);
 const std::string kBrokenbox = fixtures::FromLinuxPath(WRENFIELD_BROKENBOX_SETUP);
 const std::string kFernwickhold = fixtures::FromLinuxPath(WRENFIELD_SETUP);
+const std::string kQuirebox = fixtures::FromLinuxPath(WRENFIELD_QUIREBOX_SETUP);
 const std::string kLinger = fixtures::FromLinuxPath(WRENFIELD_LINGER);
 
 using driver::RunWithoutWindows;
@@ -73,7 +76,7 @@ protected:
                 SetFileAttributesA(Join(folder, name).c_str(), FILE_ATTRIBUTE_NORMAL);
             fixtures::RemoveTree(folder);
         }
-        for (const char* product : {"Tinkerbox", "Brokenbox", "Fernwickhold"}) {
+        for (const char* product : {"Tinkerbox", "Brokenbox", "Fernwickhold", "Quirebox"}) {
             fixtures::RemoveTree(machine::ProgramsFolder() + "\\" + product);
             machine::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kArpKey) + product);
             machine::DeleteKeyTree(HKEY_CURRENT_USER, std::string("Software\\") + product);
@@ -241,7 +244,7 @@ TEST_F(Unattended, AnOpenSetupDialogOfTheProductIsAnExitCode)
     EXPECT_EQ(kBusy, RunWithoutWindows(SetupCommand(kTinkerbox, "/S /D=C:\\TinkerTwice")));
     EXPECT_FALSE(Exists("C:\\TinkerTwice"));
     driver::Command(dialog, IDCANCEL);
-    EXPECT_EQ(kDone, driver::WaitExit(dialogSetup));
+    EXPECT_EQ(kCancelled, driver::WaitExit(dialogSetup));
 }
 
 // The product's lock: a file in the Windows folder, which every session
@@ -286,15 +289,30 @@ TEST_F(Unattended, AnotherRunOfTheProductAnywhereIsAnExitCodeOrAQuestion)
     EXPECT_TRUE(fixtures::WaitUntil([&] { return !Exists(dir); }));
 }
 
-TEST_F(Unattended, AProductThatDoesNotOptInIgnoresTheCommandLine)
+// /S works for every product (the sample says nothing of it) but one whose
+// vendor refuses quiet installs: that one ends with a code of its own,
+// shows nothing and changes nothing; it ignores any other command line.
+TEST_F(Unattended, QuietInstallsAreTheDefaultAndAVendorMayRefuseThem)
 {
-    driver::Process setup = driver::Start(kFernwickhold, "/S /D=C:\\FernQuiet");
-    HWND dialog = driver::WaitForWindow("Setup", "Fernwickhold Setup", setup.id);
+    const std::string& dir = Folder("C:\\FernQuiet");
+    ASSERT_EQ(kDone, RunWithoutWindows(SetupCommand(kFernwickhold, "/S /D=" + dir)));
+    EXPECT_TRUE(Exists(Join(dir, "Fernwickhold.exe")));
+    const std::string quiet = QuietUninstallString("Fernwickhold");
+    ASSERT_FALSE(quiet.empty());
+    EXPECT_EQ(kDone, RunWithoutWindows(quiet));
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return !Exists(dir); }));
+
+    EXPECT_EQ(kQuietRefused, RunWithoutWindows(SetupCommand(kQuirebox, "/S /D=C:\\QuireQuiet")));
+    EXPECT_EQ(kQuietRefused, RunWithoutWindows(SetupCommand(kQuirebox, "/s")));
+    EXPECT_FALSE(Exists("C:\\QuireQuiet"));
+    EXPECT_FALSE(machine::KeyExists(HKEY_LOCAL_MACHINE, std::string(kArpKey) + "Quirebox"));
+    driver::Process setup = driver::Start(kQuirebox, "/D=C:\\QuireQuiet");
+    HWND dialog = driver::WaitForWindow("Setup", "Quirebox Setup", setup.id);
     ASSERT_NE(nullptr, dialog) << "no dialog: the command line was read";
-    EXPECT_NE("C:\\FernQuiet", driver::ItemText(dialog, 1007));
+    EXPECT_NE("C:\\QuireQuiet", driver::ItemText(dialog, 1007));
     driver::Command(dialog, IDCANCEL);
-    EXPECT_EQ(kDone, driver::WaitExit(setup));
-    EXPECT_FALSE(Exists("C:\\FernQuiet"));
+    EXPECT_EQ(kCancelled, driver::WaitExit(setup));
+    EXPECT_FALSE(Exists("C:\\QuireQuiet"));
 }
 
 // The dialog's install reports what the user cannot see afterwards: a log

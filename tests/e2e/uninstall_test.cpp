@@ -122,12 +122,12 @@ protected:
         HWND box = driver::WaitForMessageBox(kCaption, phaseOne.id);
         ASSERT_NE(nullptr, box) << "no confirmation";
         driver::Command(box, IDYES);
-        EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+        EXPECT_EQ(0u, driver::WaitExit(phaseOne));
         box = driver::WaitForMessageBox(kCaption);
         ASSERT_NE(nullptr, box) << "no restart question from phase 2";
         driver::Process phaseTwo = driver::OwnerOf(box);
         driver::Command(box, IDNO);
-        EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+        EXPECT_EQ(0u, driver::WaitExit(phaseTwo));
     }
 
     void ExpectNothingRemoved()
@@ -174,7 +174,7 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
         ASSERT_NE(nullptr, box) << "no confirmation: the uninstaller did not read the log";
         EXPECT_EQ("Are you sure you want to uninstall Fernwickhold?", driver::MessageBoxText(box));
         driver::Command(box, IDYES);
-        EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+        EXPECT_EQ(0u, driver::WaitExit(phaseOne));
 
         box = driver::WaitForMessageBox(kCaption);
         ASSERT_NE(nullptr, box) << "no restart question from phase 2";
@@ -182,7 +182,7 @@ TEST_F(Uninstallation, RemovesEverythingStartedEitherWay)
                   driver::MessageBoxText(box));
         driver::Process phaseTwo = driver::OwnerOf(box);
         driver::Command(box, IDNO);
-        EXPECT_EQ(1u, driver::WaitExit(phaseTwo));
+        EXPECT_EQ(0u, driver::WaitExit(phaseTwo));
 
         EXPECT_FALSE(Exists(dir_));
         EXPECT_FALSE(Exists(machine::ProgramsFolder() + "\\Fernwickhold"));
@@ -403,7 +403,7 @@ TEST_F(Uninstallation, WaitsForTheRunningProductAndCancelChangesNothing)
     EXPECT_NE(std::string::npos, driver::MessageBoxText(box).find("You must close"))
         << "the product still runs: the wait must come again";
     driver::Command(box, IDCANCEL);
-    EXPECT_EQ(0u, driver::WaitExit(uninstaller));
+    EXPECT_EQ(1602u, driver::WaitExit(uninstaller));
     machine::CloseWindows("Fernwickhold", "Fernwickhold");
     driver::WaitExit(product);
     ExpectNothingRemoved();
@@ -417,7 +417,7 @@ TEST_F(Uninstallation, NoToTheConfirmationChangesNothing)
     HWND box = driver::WaitForMessageBox(kCaption, uninstaller.id);
     ASSERT_NE(nullptr, box);
     driver::Command(box, IDNO);
-    EXPECT_EQ(1u, driver::WaitExit(uninstaller));
+    EXPECT_EQ(1602u, driver::WaitExit(uninstaller));
     ExpectNothingRemoved();
     EXPECT_EQ(exesBefore, TempCopies("Uninst.exe"));
     EXPECT_EQ(foldersBefore, machine::PrivateFolders()) << "phase 1 left its copies";
@@ -429,7 +429,7 @@ TEST_F(Uninstallation, EndsSilentlyWithoutALogItCanRead)
     const std::string arguments[] = {"", "\"" + log_ + "\"", "/X:" + log_};
     for (const std::string& args : arguments) {
         driver::Process uninstaller = driver::Start(uninstaller_, args);
-        EXPECT_EQ(0u, driver::WaitExit(uninstaller)) << "arguments: " << args;
+        EXPECT_EQ(9u, driver::WaitExit(uninstaller)) << "arguments: " << args;
         EXPECT_TRUE(driver::FindWindows("#32770", kCaption).empty()) << "arguments: " << args;
     }
     ExpectNothingRemoved();
@@ -582,7 +582,7 @@ TEST_F(AttackedUninstallation, ALogThatDoesNotMatchItsRecordRemovesNothing)
                 ASSERT_NE(nullptr, box) << "no message";
                 EXPECT_EQ(kNotVouched, driver::MessageBoxText(box));
                 driver::Command(box, IDOK);
-                EXPECT_EQ(0u, driver::WaitExit(uninstaller));
+                EXPECT_EQ(11u, driver::WaitExit(uninstaller));
             }
             driver::Kill(uninstaller);
             EXPECT_TRUE(driver::FindWindows("#32770", kCaption).empty()) << "a phase 2 or a question";
@@ -639,7 +639,7 @@ TEST_F(AttackedUninstallation, PhaseTwoStartedElsewhereRemovesNothing)
             SCOPED_TRACE("row " + std::to_string(row) + ": " + r.program + " /x:" + r.log +
                          (quiet ? ", /S" : ", interactive"));
             driver::Process phaseTwo = driver::Start(r.program, (quiet ? "/S /x:" : "/x:") + r.log);
-            EXPECT_EQ(quiet ? 12u : 0u, driver::WaitExit(phaseTwo));
+            EXPECT_EQ(12u, driver::WaitExit(phaseTwo));
             driver::Kill(phaseTwo);
             EXPECT_TRUE(driver::FindWindows("#32770", kCaption).empty()) << "a question";
             ExpectNothingRemoved();
@@ -720,7 +720,7 @@ TEST_F(AttackedUninstallation, APrivateFolderSwappedBeforeEitherPhaseActsIsCaugh
             // stays read-only until the swap is done.
             SetFileAttributesA(uninstaller_.c_str(), FILE_ATTRIBUTE_READONLY);
             driver::Command(box, IDYES);
-            EXPECT_EQ(1u, driver::WaitExit(phaseOne));
+            EXPECT_EQ(0u, driver::WaitExit(phaseOne));
             refusing = FindProcessOf(folder + "\\Uninst.exe");
             ASSERT_NE(nullptr, refusing.handle) << "phase 2 did not start";
             swap();
@@ -730,7 +730,7 @@ TEST_F(AttackedUninstallation, APrivateFolderSwappedBeforeEitherPhaseActsIsCaugh
         ASSERT_NE(nullptr, box) << "no refusal";
         EXPECT_EQ(kNotVouched, driver::MessageBoxText(box));
         driver::Command(box, IDOK);
-        EXPECT_EQ(0u, driver::WaitExit(refusing));
+        EXPECT_EQ(11u, driver::WaitExit(refusing));
         driver::Kill(refusing);
         if (atTheQuestion)
             ExpectNothingRemoved();

@@ -63,7 +63,7 @@ struct Manifest {
     std::string copyright;      // UTF-8, for the version record only; empty: none
     std::string setupIcon;      // absolute path of the vendor's icon; empty: ours
     std::string setupIconData;  // its bytes, as checked
-    bool unattended = false;  // setup and uninstaller read /S (and /D=)
+    bool unattended = true;   // setup reads /S (and /D=); false: /S is refused with an exit code
     int codePage = 0;         // the Windows ANSI code page of the names; 0: they are printable ASCII
     // The longest install folder setup accepts: what its longest installed name leaves of a path.
     size_t installFolderLimit = kMaxInstallFolder;

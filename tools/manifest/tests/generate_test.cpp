@@ -100,7 +100,7 @@ const SetupDescription Description = {
     -1,
     "0.9",
     "Tallow $5; Ltd",
-    0,
+    1,
     190,
     0,
 };
@@ -265,7 +265,7 @@ TEST(ManifestGenerate, NumericVersionTakesOnlyWhatTheFixedPartHolds) {
     }
 }
 
-// The last initializers: the opt-in, the longest install folder that the
+// The last initializers: the opt-in (quiet installs unless refused), the longest install folder that the
 // longest name leaves (a path of 259 and a fresh name's folder of 246), the
 // code page.
 TEST(ManifestGenerate, TheLastFieldsAreTheOptInTheFolderLimitAndTheCodePage) {
@@ -277,12 +277,12 @@ TEST(ManifestGenerate, TheLastFieldsAreTheOptInTheFolderLimitAndTheCodePage) {
         {"unattended = true\n", "docs\\guide.txt", "    1,\n    190,\n    0,\n};\n"},
         {"unattended = false\n", "docs\\guide.txt", "    0,\n    190,\n    0,\n};\n"},
         // "C:\\Program Files (x86)\\Tallow" is 29 characters: it leaves 229 of a path
-        {"", "d\\", "    0,\n    29,\n    0,\n};\n"},
-        {"", "deep\\", "    0,\n    30,\n    0,\n};\n"},
+        {"", "d\\", "    1,\n    29,\n    0,\n};\n"},
+        {"", "deep\\", "    1,\n    30,\n    0,\n};\n"},
         // the folder part alone: its fresh name's folder takes 246 - 2 - 215
-        {"", "f\\", "    0,\n    29,\n    0,\n};\n"},
+        {"", "f\\", "    1,\n    29,\n    0,\n};\n"},
         // 5
-        {"codepage = 1252\n", "docs\\guide.txt", "    0,\n    190,\n    1252,\n};\n"},
+        {"codepage = 1252\n", "docs\\guide.txt", "    1,\n    190,\n    1252,\n};\n"},
     };
     for (size_t row = 0; row < std::size(cases); ++row) {
         TempDir dir;
@@ -345,7 +345,7 @@ key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tallowm\u00E8re"
              R"("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tallowm\350re",)",
              R"(static const char* const ObsoleteFiles[] = {"alt\\R\351sum\351.txt"};)",
              "\n    \"Tallowm\\350re\",\n    \"Tall\\366w\",\n",
-             "\n    \"\\251 Tallow\",\n    0,\n    190,\n    1252,\n};\n",
+             "\n    \"\\251 Tallow\",\n    1,\n    190,\n    1252,\n};\n",
          }) {
         EXPECT_NE(description.find(expected), std::string::npos) << expected << "\nin\n" << description;
     }

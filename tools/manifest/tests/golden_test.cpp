@@ -56,7 +56,7 @@ TEST(ManifestGolden, DescriptionHoldsTheSampleProduct) {
     EXPECT_STREQ(d.launchParameters, "/s");
     EXPECT_EQ(d.mainFileIndex, 0);
     EXPECT_EQ(d.launchFileIndex, 0);
-    EXPECT_EQ(d.unattended, 0);
+    EXPECT_EQ(d.unattended, 1);
     EXPECT_EQ(d.maxInstallDirLength, 190);
     EXPECT_EQ(d.codePage, 0u);
 }
