@@ -47,10 +47,12 @@ use_ninja() {
 }
 
 # The tree is configured once: the build configures it again itself when its
-# CMake files change.
+# CMake files change. A configure that failed (a package missing) leaves a
+# cache without build.ninja: that tree is configured again.
 build_host() {
     use_ninja _build/host
-    [ -f _build/host/CMakeCache.txt ] || quiet cmake -S . -B _build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    [ -f _build/host/CMakeCache.txt ] && [ -f _build/host/build.ninja ] ||
+        quiet cmake -S . -B _build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     quiet cmake --build _build/host -j"$jobs" ${1:+--target "$@"}
 }
 
