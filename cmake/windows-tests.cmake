@@ -43,6 +43,9 @@ include(GoogleTest)
 add_library(test_support STATIC tests/support/windriver.cpp tests/support/quiet_run.cpp tests/support/fixtures.cpp
     tests/support/machine.cpp tests/support/interruption.cpp)
 target_include_directories(test_support PUBLIC tests/support)
+# In each test program itself, ahead of the import libraries: failures reach
+# no debugger (tests/support/debug_output.cpp says why).
+target_sources(test_support INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/debug_output.cpp)
 target_link_libraries(test_support PUBLIC gtest ole32 uuid shell32)
 
 # The compressor, built for Windows so that the platform's LZ32 can judge its output.
