@@ -15,6 +15,14 @@ else()
 endif()
 # Debian's script: the 64-bit server where it is installed, which serves both.
 set(WINE_SERVER /usr/lib/wine/wineserver)
+# Where the kernel refuses 32-bit programs, qemu runs Wine's 32-bit side, with
+# this library preloaded (scripts/emul32/preload.c; ./test builds it). Both
+# trees need it: the prefix's own setup starts 32-bit programs too.
+set(I386_PRELOAD "" CACHE FILEPATH "The library that 32-bit programs load under qemu, if emulated")
+set(EMULATED "")
+if(I386_PRELOAD AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(EMULATED qemu)
+endif()
 configure_file(cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
@@ -35,6 +43,9 @@ include(GoogleTest)
 add_library(test_support STATIC tests/support/windriver.cpp tests/support/quiet_run.cpp tests/support/fixtures.cpp
     tests/support/machine.cpp tests/support/interruption.cpp)
 target_include_directories(test_support PUBLIC tests/support)
+# In each test program itself, ahead of the import libraries: failures reach
+# no debugger (tests/support/debug_output.cpp says why).
+target_sources(test_support INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/debug_output.cpp)
 target_link_libraries(test_support PUBLIC gtest ole32 uuid shell32)
 
 # The compressor, built for Windows so that the platform's LZ32 can judge its output.

@@ -47,10 +47,12 @@ use_ninja() {
 }
 
 # The tree is configured once: the build configures it again itself when its
-# CMake files change.
+# CMake files change. A configure that failed (a package missing) leaves a
+# cache without build.ninja: that tree is configured again.
 build_host() {
     use_ninja _build/host
-    [ -f _build/host/CMakeCache.txt ] || quiet cmake -S . -B _build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    [ -f _build/host/CMakeCache.txt ] && [ -f _build/host/build.ninja ] ||
+        quiet cmake -S . -B _build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     quiet cmake --build _build/host -j"$jobs" ${1:+--target "$@"}
 }
 
@@ -185,4 +187,23 @@ build_windows() {
     local dir=$2
     configure_windows "$@"
     quiet_but_progress cmake --build "$dir" -j"$jobs"
+}
+
+# How this machine runs 32-bit Linux programs, as scripts/deps.sh found it:
+# native, emulated (qemu-i386) or none.
+i386_mode() { cat _build/deps/i386 2>/dev/null || echo none; }
+
+# The library that each 32-bit program loads under qemu (scripts/emul32):
+# built with the host's compiler, which makes 32-bit code with no 32-bit C
+# library when nothing is linked. Prints its path. Its name is the one the
+# library looks for to take itself out of LD_PRELOAD.
+build_i386_preload() {
+    local out=_build/emul32/emul32-preload.so
+    if [ ! "$out" -nt scripts/emul32/preload.c ]; then
+        mkdir -p _build/emul32
+        quiet gcc -m32 -shared -nostdlib -ffreestanding -fPIC -O2 -fno-stack-protector -Wall -Wextra \
+            -o "$out.new" scripts/emul32/preload.c
+        mv "$out.new" "$out"
+    fi
+    echo "$PWD/$out"
 }

@@ -32,15 +32,28 @@ protected:
     }
 };
 
-// Asks for the text of window as the desktop asks a window whether it is
-// alive: a window that has not answered within 250 ms counts as hung. (The
-// bound is what is tested here; the install itself is never timed.)
+// How long the dialog may take to answer: as the desktop asks a window
+// whether it is alive, a window that has not answered within 250 ms counts
+// as hung. (The bound is what is tested here; the install itself is never
+// timed.) Where qemu runs the 32-bit programs (wine-run says so in
+// WRENFIELD_EMULATED), every instruction takes several times as long (a
+// process starts in 0.45 s instead of 0.07 s), and a moment in which the
+// dialog works between two messages stretches with it: the bound is then
+// 250 ms of a processor that much faster.
+DWORD AnswerBound()
+{
+    const DWORD kBound = 250, kEmulationSlowdown = 8;
+    static const DWORD bound =
+        GetEnvironmentVariableA("WRENFIELD_EMULATED", nullptr, 0) ? kBound * kEmulationSlowdown : kBound;
+    return bound;
+}
+
 bool Ask(HWND window, std::string& text)
 {
     char buffer[512] = {};
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, (LPARAM)buffer, SMTO_ABORTIFHUNG,
-                             250, &length))
+                             AnswerBound(), &length))
         return false;
     text = buffer;
     return true;
@@ -55,8 +68,8 @@ void TryToStop(HWND dialog)
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
     DWORD_PTR endSession = TRUE;
-    EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 250,
-                                    &endSession))
+    EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG,
+                                    AnswerBound(), &endSession))
         << "no answer to the end of the session";
     EXPECT_EQ(FALSE, (BOOL)endSession) << "the session may end in the middle of the install";
 }
@@ -106,7 +119,7 @@ TEST_F(LongInstall, TheDialogAnswersShowsEachFileAndCannotBeStoppedUntilTheEnd)
 
     EXPECT_TRUE(unanswered.empty())
         << unanswered.size() << " questions of " << answered + unanswered.size()
-        << " had no answer within 250 ms; the first after \""
+        << " had no answer within " << AnswerBound() << " ms; the first after \""
         << (unanswered.empty() ? "" : unanswered[0]) << "\"";
     std::string seen;
     for (const std::string& text : texts)
