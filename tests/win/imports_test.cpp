@@ -3,7 +3,8 @@
 // the program first for any name that is not one of its KnownDLLs, and for
 // every library that those load in turn (user32 loads uxtheme, ...). So the
 // programs import KERNEL32 alone, load-time or delay-loaded; everything else
-// they load themselves once the search is restricted to the system folder.
+// they load themselves once the search is restricted to the system folder,
+// and find each function by its plain name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 #include "fixtures.h"
 #include "setup_imports.h"
-#include "system_imports.h"
 #include "uninstall_imports.h"
 
 namespace {
@@ -243,27 +243,9 @@ std::vector<ListedFunction> Listed(bool setup)
     return functions;
 }
 
-// The names that a loaded library exports, read from its export directory
-// as the programs read it.
-std::vector<std::string> ExportedNames(HMODULE module)
-{
-    std::vector<std::string> names;
-    const BYTE* base = (const BYTE*)module;
-    const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(base + ((const IMAGE_DOS_HEADER*)base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    if (directory.VirtualAddress == 0)
-        return names;
-    const IMAGE_EXPORT_DIRECTORY* exports = (const IMAGE_EXPORT_DIRECTORY*)(base + directory.VirtualAddress);
-    const DWORD* nameOffsets = (const DWORD*)(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; i++)
-        names.push_back((const char*)(base + nameOffsets[i]));
-    return names;
-}
-
-// The programs find their functions by a hash of the name: every listed
-// function must be exported by its library under its own name, and no
-// other name there may share its hash, or the program would call that one.
-TEST(ImportedLibraries, EveryListedFunctionIsTheOnlyExportWithItsHash)
+// Every listed function is exported by its library in the system folder
+// under the name the list gives it: the programs ask for it by that name.
+TEST(ImportedLibraries, EveryListedFunctionIsExportedUnderItsName)
 {
     for (bool setup : {true, false}) {
         const char* program = setup ? "setup" : "the uninstaller";
@@ -272,14 +254,54 @@ TEST(ImportedLibraries, EveryListedFunctionIsTheOnlyExportWithItsHash)
         for (const ListedFunction& function : functions) {
             HMODULE module = LoadLibraryExA(function.library.c_str(), NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
             ASSERT_NE(nullptr, module) << program << ": " << function.library;
-            DWORD hash = ImportHash(function.name.c_str());
-            std::vector<std::string> sharing;
-            for (const std::string& name : ExportedNames(module))
-                if (ImportHash(name.c_str()) == hash)
-                    sharing.push_back(name);
-            EXPECT_EQ(std::vector<std::string>{function.name}, sharing)
-                << program << ": " << function.library << " exports these names with the hash of "
-                << function.name;
+            EXPECT_NE(nullptr, (void*)GetProcAddress(module, function.name.c_str()))
+                << program << ": " << function.library << " exports no " << function.name;
+        }
+    }
+}
+
+// FNV-1a, 32 bits, of a name: how the programs once stored the names of
+// their functions, and what malware analysis reads as API hashing.
+DWORD Fnv1a(const std::string& name)
+{
+    DWORD hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// The shipped programs hold each listed function's name as plain text, the
+// "\0"-terminated string that they hand GetProcAddress, and no FNV-1a hash
+// of any name of either list anywhere in their bytes.
+TEST(ImportedLibraries, ShippedProgramsHoldTheNamesAndNoHashesOfThem)
+{
+    std::vector<ListedFunction> setup = Listed(true), uninstall = Listed(false);
+    std::vector<ListedFunction> both = setup;
+    both.insert(both.end(), uninstall.begin(), uninstall.end());
+    struct {
+        const char* what;
+        const char* linuxPath;
+        const std::vector<ListedFunction>& own;
+    } programs[] = {
+        {"Setup.exe", WRENFIELD_SHIPPED_SETUP, setup},
+        {"Setup-without-payload.exe", WRENFIELD_SHIPPED_SETUP_WITHOUT_PAYLOAD, setup},
+        {"Uninst.exe", WRENFIELD_SHIPPED_UNINST, uninstall},
+    };
+    int row = 0;
+    for (const auto& program : programs) {
+        row++;
+        ASSERT_NE('\0', program.linuxPath[0]) << "row " << row << ": " << program.what << " was not configured";
+        std::string bytes = fixtures::ReadFileText(fixtures::FromLinuxPath(program.linuxPath));
+        ASSERT_FALSE(bytes.empty()) << "row " << row << ": cannot read " << program.linuxPath;
+        for (const ListedFunction& function : program.own)
+            EXPECT_NE(std::string::npos, bytes.find(std::string(1, '\0') + function.name + std::string(1, '\0')))
+                << "row " << row << ": " << program.what << " does not hold the name " << function.name;
+        for (const ListedFunction& function : both) {
+            DWORD hash = Fnv1a(function.name);
+            std::string stored((const char*)&hash, sizeof hash);  // as the processor stores it
+            size_t at = bytes.find(stored);
+            EXPECT_EQ(std::string::npos, at) << "row " << row << ": " << program.what << " holds the FNV-1a hash of "
+                                             << function.name << " at offset " << at;
         }
     }
 }
