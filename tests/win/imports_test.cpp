@@ -4,7 +4,8 @@
 // every library that those load in turn (user32 loads uxtheme, ...). So the
 // programs import KERNEL32 alone, load-time or delay-loaded; everything else
 // they load themselves once the search is restricted to the system folder,
-// and find each function by its plain name.
+// and find each function by its plain name. And the parts of the files that
+// tools judging a program read first: the names, and the DOS program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,6 +304,45 @@ TEST(ImportedLibraries, ShippedProgramsHoldTheNamesAndNoHashesOfThem)
             EXPECT_EQ(std::string::npos, at) << "row " << row << ": " << program.what << " holds the FNV-1a hash of "
                                              << function.name << " at offset " << at;
         }
+    }
+}
+
+// The DOS program that every linker puts before the PE headers: it prints
+// "This program cannot be run in DOS mode." and ends. Tools that judge a
+// program read one that is not this as a sign of a packed or patched file.
+TEST(ShippedPrograms, KeepTheStandardDosProgram)
+{
+    // push cs; pop ds; mov dx, 0Eh; mov ah, 9; int 21h; mov ax, 4C01h; int 21h
+    const unsigned char code[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
+    const std::string message = "This program cannot be run in DOS mode.\r\r\n$";
+    struct {
+        const char* what;
+        std::string path;
+    } programs[] = {
+        {"the shipped Setup.exe", fixtures::ShippedSetupProgram()},
+        {"the shipped Setup-without-payload.exe", fixtures::FromLinuxPath(WRENFIELD_SHIPPED_SETUP_WITHOUT_PAYLOAD)},
+        {"the shipped Uninst.exe", fixtures::FromLinuxPath(WRENFIELD_SHIPPED_UNINST)},
+        {"the tested Setup.exe", fixtures::FromLinuxPath(WRENFIELD_SETUP)},
+        {"the tested Uninst.exe", fixtures::FromLinuxPath(WRENFIELD_UNINST)},  // 5
+    };
+    int row = 0;
+    for (const auto& program : programs) {
+        row++;
+        std::string file = fixtures::ReadFileText(program.path);
+        ASSERT_GT(file.size(), 0x80u) << "row " << row << ": cannot read " << program.path;
+        const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)file.data();
+        // Where DOS starts it: after the header's paragraphs, at CS:IP.
+        size_t entry = 16 * ((size_t)dos->e_cparhdr + dos->e_cs) + dos->e_ip;
+        size_t end = entry + sizeof code + message.size();
+        ASSERT_LE(end, (size_t)dos->e_lfanew) << "row " << row << ": " << program.what
+                                              << " has no room for the DOS program before its PE headers";
+        EXPECT_EQ(std::string((const char*)code, sizeof code), file.substr(entry, sizeof code))
+            << "row " << row << ": " << program.what << ": the DOS program's code";
+        EXPECT_EQ(message, file.substr(entry + sizeof code, message.size()))
+            << "row " << row << ": " << program.what << ": the DOS program's message";
+        // The image DOS loads (pages, and bytes in the last) holds the program.
+        size_t image = 512 * ((size_t)dos->e_cp - 1) + (dos->e_cblp ? dos->e_cblp : 512);
+        EXPECT_GE(image, end) << "row " << row << ": " << program.what;
     }
 }
 
