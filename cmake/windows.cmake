@@ -80,8 +80,9 @@ function(link_runtime_program target)
 endfunction()
 
 # Links a program of ours again when the section layout changes, and then
-# gives a 32-bit one headers of one file sector (tools/peheaders), before
-# anything signs or packs it.
+# makes sure a 32-bit one's header checksum is the file's (tools/peheaders),
+# before anything signs or packs it. Its headers and DOS program stay as the
+# linker made them.
 function(finish_program target)
     if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         return()

@@ -6,31 +6,21 @@
 // folder, the temporary folder) for any name that is not a KnownDLL, and so
 // for every library that those pull in (uxtheme, version, ...). So the
 // programs import KERNEL32 alone, and every other function is found at run
-// time. Each program lists its functions (setup/setup_imports.h,
-// uninstall/uninstall_imports.h) with SYSTEM_IMPORTS: it defines the pointers
-// through which the compiler calls a function declared for import
-// (__imp_<name>), so the code calls them as always, and a function missing
-// from the list fails the link rather than adding a library to the imports.
+// time, by its plain name, through GetProcAddress. Each program lists its
+// functions (setup/setup_imports.h, uninstall/uninstall_imports.h) with
+// SYSTEM_IMPORTS: it defines their names and the pointers through which the
+// compiler calls a function declared for import (__imp_<name>), so the code
+// calls them as always, and a function missing from the list fails the link
+// rather than adding a library to the imports.
 #pragma once
 
 #include <windows.h>
 
-// The libraries' names, each "\0"-terminated, and an empty name after the last.
-extern const char SystemLibraryNames[];
-// For each library, a 0 and then the ImportHash of each of its functions'
-// names; a 0 after the last library's.
-extern const DWORD SystemImportHashes[];
-// One pointer per function, in the order of the hashes.
+// The names, each "\0"-terminated: an empty one, then for each library its
+// name, the names of its functions and an empty one; then another empty one.
+extern const char SystemImportNames[];
+// One pointer per function, in the order of the names.
 extern void* SystemImportSlots[] asm("SystemImportSlots");
-
-// A function is found by a hash of its name, compared with the names that
-// its library exports: four bytes in the program instead of the name.
-// FNV-1a; tests/win/imports_test.cpp checks that no other name of those
-// libraries shares a hash of the lists.
-constexpr DWORD ImportHash(const char* name, DWORD hash = 2166136261u)
-{
-    return *name == '\0' ? hash : ImportHash(name + 1, (hash ^ (BYTE)*name) * 16777619u);
-}
 
 // Loads each library from the system folder and fills its pointers. FALSE
 // when a library or a function is missing: nothing may be called then.
@@ -46,10 +36,9 @@ BOOL LoadSystemImports();
 #define IMPORT_SYMBOL(name, stack) "__imp_" #name
 #define IMPORT_SLOT_SIZE "8"
 #endif
-#define IMPORT_LIBRARY_NAME(name) #name ".dll\0"
-#define IMPORT_FUNCTION_NAME(name, stack)
-#define IMPORT_LIBRARY_HASH(name) 0,
-#define IMPORT_FUNCTION_HASH(name, stack) ImportHash(#name),
+// A library's name comes after the empty name that ends the one before.
+#define IMPORT_LIBRARY_NAME(name) "\0" #name ".dll\0"
+#define IMPORT_FUNCTION_NAME(name, stack) #name "\0"
 #define IMPORT_LIBRARY_SLOT(name)
 #define IMPORT_FUNCTION_SLOT(name, stack) \
     ".globl \"" IMPORT_SYMBOL(name, stack) "\"\n\"" IMPORT_SYMBOL(name, stack) "\": .space " IMPORT_SLOT_SIZE "\n"
@@ -73,9 +62,9 @@ BOOL LoadSystemImports();
     IMPORT_JUMP(MoveFileExA, "@12") IMPORT_JUMP(RegCloseKey, "@4") IMPORT_JUMP(GetFileSize, "@8") \
     IMPORT_JUMP(RegOpenKeyExA, "@20") IMPORT_JUMP(RegQueryValueExA, "@24") IMPORT_JUMP(RemoveDirectoryA, "@4")
 
-// Defines the names, hashes and slots from LIST(LIBRARY, FUNCTION).
+// Defines the names and slots from LIST(LIBRARY, FUNCTION); the literal's
+// own terminator is the empty name after the last library.
 #define SYSTEM_IMPORTS(LIST)                                                            \
-    extern const char SystemLibraryNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME); \
-    extern const DWORD SystemImportHashes[] = {LIST(IMPORT_LIBRARY_HASH, IMPORT_FUNCTION_HASH) 0}; \
+    extern const char SystemImportNames[] = LIST(IMPORT_LIBRARY_NAME, IMPORT_FUNCTION_NAME) "\0"; \
     asm(".bss\n.balign " IMPORT_SLOT_SIZE "\n.globl SystemImportSlots\n"            \
         "SystemImportSlots:\n" LIST(IMPORT_LIBRARY_SLOT, IMPORT_FUNCTION_SLOT) ".text\n");

@@ -45,9 +45,10 @@ TEST(Budget, ShippedProgramsFitTheirBudgets)
     }
 }
 
-// The 32-bit programs' headers take one file sector (tools/peheaders moved
-// them over the DOS program), and the checksum in them is still the file's.
-TEST(Budget, ShortenedHeadersTakeOneSectorAndKeepTheChecksumRight)
+// The 32-bit programs' headers, after the linker's standard DOS program,
+// take the file sectors they need and no more, and the checksum in them is
+// the file's (tools/peheaders, and the seal, which sets it again).
+TEST(Budget, HeadersTakeTheSectorsTheyNeedAndKeepTheChecksumRight)
 {
     std::string programs[] = {
         fixtures::ShippedSetupProgram(),
@@ -60,8 +61,14 @@ TEST(Budget, ShortenedHeadersTakeOneSectorAndKeepTheChecksumRight)
         std::string file = fixtures::ReadFileText(path);
         ASSERT_GT(file.size(), sizeof(IMAGE_DOS_HEADER)) << "row " << row << ": cannot read " << path;
         const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)file.data();
+        ASSERT_LE((size_t)dos->e_lfanew + sizeof(IMAGE_NT_HEADERS32), file.size()) << "row " << row;
         const IMAGE_NT_HEADERS32* nt = (const IMAGE_NT_HEADERS32*)(file.data() + dos->e_lfanew);
-        EXPECT_EQ(512u, nt->OptionalHeader.SizeOfHeaders) << "row " << row;
+        DWORD end = (DWORD)dos->e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                    nt->FileHeader.SizeOfOptionalHeader + nt->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER);
+        DWORD sector = nt->OptionalHeader.FileAlignment;
+        EXPECT_EQ(512u, sector) << "row " << row;
+        EXPECT_EQ((end + sector - 1) / sector * sector, nt->OptionalHeader.SizeOfHeaders)
+            << "row " << row << ": the headers end at " << end;
         DWORD stated = 0, computed = 0;
         ASSERT_EQ((DWORD)CHECKSUM_SUCCESS, MapFileAndCheckSumA(path.c_str(), &stated, &computed)) << "row " << row;
         EXPECT_EQ(computed, stated) << "row " << row;

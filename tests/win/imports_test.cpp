@@ -3,7 +3,9 @@
 // the program first for any name that is not one of its KnownDLLs, and for
 // every library that those load in turn (user32 loads uxtheme, ...). So the
 // programs import KERNEL32 alone, load-time or delay-loaded; everything else
-// they load themselves once the search is restricted to the system folder.
+// they load themselves once the search is restricted to the system folder,
+// and find each function by its plain name. And the parts of the files that
+// tools judging a program read first: the names, and the DOS program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "fixtures.h"
 #include "setup_imports.h"
-#include "system_imports.h"
 #include "uninstall_imports.h"
 
 namespace {
@@ -243,27 +244,9 @@ std::vector<ListedFunction> Listed(bool setup)
     return functions;
 }
 
-// The names that a loaded library exports, read from its export directory
-// as the programs read it.
-std::vector<std::string> ExportedNames(HMODULE module)
-{
-    std::vector<std::string> names;
-    const BYTE* base = (const BYTE*)module;
-    const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(base + ((const IMAGE_DOS_HEADER*)base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    if (directory.VirtualAddress == 0)
-        return names;
-    const IMAGE_EXPORT_DIRECTORY* exports = (const IMAGE_EXPORT_DIRECTORY*)(base + directory.VirtualAddress);
-    const DWORD* nameOffsets = (const DWORD*)(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; i++)
-        names.push_back((const char*)(base + nameOffsets[i]));
-    return names;
-}
-
-// The programs find their functions by a hash of the name: every listed
-// function must be exported by its library under its own name, and no
-// other name there may share its hash, or the program would call that one.
-TEST(ImportedLibraries, EveryListedFunctionIsTheOnlyExportWithItsHash)
+// Every listed function is exported by its library in the system folder
+// under the name the list gives it: the programs ask for it by that name.
+TEST(ImportedLibraries, EveryListedFunctionIsExportedUnderItsName)
 {
     for (bool setup : {true, false}) {
         const char* program = setup ? "setup" : "the uninstaller";
@@ -272,15 +255,94 @@ TEST(ImportedLibraries, EveryListedFunctionIsTheOnlyExportWithItsHash)
         for (const ListedFunction& function : functions) {
             HMODULE module = LoadLibraryExA(function.library.c_str(), NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
             ASSERT_NE(nullptr, module) << program << ": " << function.library;
-            DWORD hash = ImportHash(function.name.c_str());
-            std::vector<std::string> sharing;
-            for (const std::string& name : ExportedNames(module))
-                if (ImportHash(name.c_str()) == hash)
-                    sharing.push_back(name);
-            EXPECT_EQ(std::vector<std::string>{function.name}, sharing)
-                << program << ": " << function.library << " exports these names with the hash of "
-                << function.name;
+            EXPECT_NE(nullptr, (void*)GetProcAddress(module, function.name.c_str()))
+                << program << ": " << function.library << " exports no " << function.name;
         }
+    }
+}
+
+// FNV-1a, 32 bits, of a name: how the programs once stored the names of
+// their functions, and what malware analysis reads as API hashing.
+DWORD Fnv1a(const std::string& name)
+{
+    DWORD hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// The shipped programs hold each listed function's name as plain text, the
+// "\0"-terminated string that they hand GetProcAddress, and no FNV-1a hash
+// of any name of either list anywhere in their bytes.
+TEST(ImportedLibraries, ShippedProgramsHoldTheNamesAndNoHashesOfThem)
+{
+    std::vector<ListedFunction> setup = Listed(true), uninstall = Listed(false);
+    std::vector<ListedFunction> both = setup;
+    both.insert(both.end(), uninstall.begin(), uninstall.end());
+    struct {
+        const char* what;
+        const char* linuxPath;
+        const std::vector<ListedFunction>& own;
+    } programs[] = {
+        {"Setup.exe", WRENFIELD_SHIPPED_SETUP, setup},
+        {"Setup-without-payload.exe", WRENFIELD_SHIPPED_SETUP_WITHOUT_PAYLOAD, setup},
+        {"Uninst.exe", WRENFIELD_SHIPPED_UNINST, uninstall},
+    };
+    int row = 0;
+    for (const auto& program : programs) {
+        row++;
+        ASSERT_NE('\0', program.linuxPath[0]) << "row " << row << ": " << program.what << " was not configured";
+        std::string bytes = fixtures::ReadFileText(fixtures::FromLinuxPath(program.linuxPath));
+        ASSERT_FALSE(bytes.empty()) << "row " << row << ": cannot read " << program.linuxPath;
+        for (const ListedFunction& function : program.own)
+            EXPECT_NE(std::string::npos, bytes.find(std::string(1, '\0') + function.name + std::string(1, '\0')))
+                << "row " << row << ": " << program.what << " does not hold the name " << function.name;
+        for (const ListedFunction& function : both) {
+            DWORD hash = Fnv1a(function.name);
+            std::string stored((const char*)&hash, sizeof hash);  // as the processor stores it
+            size_t at = bytes.find(stored);
+            EXPECT_EQ(std::string::npos, at) << "row " << row << ": " << program.what << " holds the FNV-1a hash of "
+                                             << function.name << " at offset " << at;
+        }
+    }
+}
+
+// The DOS program that every linker puts before the PE headers: it prints
+// "This program cannot be run in DOS mode." and ends. Tools that judge a
+// program read one that is not this as a sign of a packed or patched file.
+TEST(ShippedPrograms, KeepTheStandardDosProgram)
+{
+    // push cs; pop ds; mov dx, 0Eh; mov ah, 9; int 21h; mov ax, 4C01h; int 21h
+    const unsigned char code[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
+    const std::string message = "This program cannot be run in DOS mode.\r\r\n$";
+    struct {
+        const char* what;
+        std::string path;
+    } programs[] = {
+        {"the shipped Setup.exe", fixtures::ShippedSetupProgram()},
+        {"the shipped Setup-without-payload.exe", fixtures::FromLinuxPath(WRENFIELD_SHIPPED_SETUP_WITHOUT_PAYLOAD)},
+        {"the shipped Uninst.exe", fixtures::FromLinuxPath(WRENFIELD_SHIPPED_UNINST)},
+        {"the tested Setup.exe", fixtures::FromLinuxPath(WRENFIELD_SETUP)},
+        {"the tested Uninst.exe", fixtures::FromLinuxPath(WRENFIELD_UNINST)},  // 5
+    };
+    int row = 0;
+    for (const auto& program : programs) {
+        row++;
+        std::string file = fixtures::ReadFileText(program.path);
+        ASSERT_GT(file.size(), 0x80u) << "row " << row << ": cannot read " << program.path;
+        const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)file.data();
+        // Where DOS starts it: after the header's paragraphs, at CS:IP.
+        size_t entry = 16 * ((size_t)dos->e_cparhdr + dos->e_cs) + dos->e_ip;
+        size_t end = entry + sizeof code + message.size();
+        ASSERT_LE(end, (size_t)dos->e_lfanew) << "row " << row << ": " << program.what
+                                              << " has no room for the DOS program before its PE headers";
+        EXPECT_EQ(std::string((const char*)code, sizeof code), file.substr(entry, sizeof code))
+            << "row " << row << ": " << program.what << ": the DOS program's code";
+        EXPECT_EQ(message, file.substr(entry + sizeof code, message.size()))
+            << "row " << row << ": " << program.what << ": the DOS program's message";
+        // The image DOS loads (pages, and bytes in the last) holds the program.
+        size_t image = 512 * ((size_t)dos->e_cp - 1) + (dos->e_cblp ? dos->e_cblp : 512);
+        EXPECT_GE(image, end) << "row " << row << ": " << program.what;
     }
 }
 

@@ -1,5 +1,5 @@
-// peheaders FILE: shortens a linked Windows program's headers in place when
-// that saves a file sector (peheaders.h); leaves it as it is otherwise.
+// peheaders FILE: sets a linked Windows program's header checksum in place
+// when it is not the file's (peheaders.h); leaves it as it is otherwise.
 // peheaders --seal FILE: writes the seal that the setup program checks.
 #include <sys/stat.h>
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "peheaders: %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
-    if (!seal && !peheaders::Shorten(file)) return 0;
+    if (!seal && !peheaders::SetChecksum(file)) return 0;
     // The program keeps its permissions (the linker made it executable).
     struct stat before;
     if (::stat(path.c_str(), &before) != 0)

@@ -1,9 +1,8 @@
-// Shorter headers for a linked Windows program (PE). The linker puts a
-// 64-byte DOS program before the PE headers; with a few sections, those
-// headers would fit the first 512-byte file sector without it, and take two
-// sectors with it. Replaced by an 8-byte DOS program (it ends with exit code
-// 1), the headers move down, every section's bytes move down by the sectors
-// saved, and the header checksum is computed again.
+// The headers of a linked Windows program (PE) after the link: the header
+// checksum, and the seal that the setup program checks. The linker's own
+// layout stays as it is, with its standard DOS program ("This program cannot
+// be run in DOS mode."): only the checksum and the seal's reserved bytes of
+// the DOS header are ever written.
 #pragma once
 
 #include <array>
@@ -13,12 +12,14 @@
 
 namespace peheaders {
 
-// Reads a PE file's headers and sizes; the text of what is wrong, or "".
+// Reads a PE file's headers, which must be those of a file not signed yet;
+// the text of what is wrong, or "".
 std::string Check(const std::vector<uint8_t>& file);
 
-// Shortens file in place when that saves a file sector; false (and file
-// untouched) when it would not. The file must pass Check.
-bool Shorten(std::vector<uint8_t>& file);
+// Sets the header checksum of a file that passes Check when it is not the
+// file's; false (and file untouched) when it was right already. ld computes
+// it too; this keeps the programs' checksum from depending on its version.
+bool SetChecksum(std::vector<uint8_t>& file);
 
 // The PE header checksum of file, as the loader computes it for drivers
 // and as image tools check it: its 16-bit words summed with the carry

@@ -1,7 +1,7 @@
-// Shorter headers: the sections' bytes stay the same and are found where the
-// moved headers say, the checksum is the file's, and a file that the move
-// would break is refused. The fixtures are programs laid out as ld lays them
-// out; the Windows tests load the real ones.
+// After the link: the checksum is set where it is wrong and nothing else
+// changes, the DOS program stays the linker's, and a file whose headers
+// cannot be read, or that is signed already, is refused. The fixtures are
+// programs laid out as ld lays them out; the Windows tests read the real ones.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -29,9 +29,13 @@ constexpr size_t kPe = 0x80;            // where ld puts the PE headers, after i
 constexpr size_t kFile = kPe + 4;
 constexpr size_t kOptional = kFile + 20;
 
+// ld's DOS program: it prints the message and ends with code 1.
+const char kDosMessage[] = "This program cannot be run in DOS mode.\r\r\n$";
+const uint8_t kDosCode[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
+
 // A program as ld lays it out: DOS header and program, PE headers with 16
 // data directories, then `sections` sections of one 512-byte sector each,
-// every byte of section n being n.
+// every byte of section n being n; its checksum right.
 Bytes Program(int sections, bool pe32Plus = false, uint32_t headersSize = 0x400) {
     size_t optionalSize = pe32Plus ? 240 : 224;
     size_t table = kOptional + optionalSize;
@@ -47,7 +51,8 @@ Bytes Program(int sections, bool pe32Plus = false, uint32_t headersSize = 0x400)
     Put16(b, 0x10, 0xB8);
     Put16(b, 0x18, 0x40);
     Put32(b, 0x3C, kPe);
-    for (size_t i = 0x40; i < kPe; i++) b[i] = 0xEE;  // the DOS program
+    std::copy(kDosCode, kDosCode + sizeof kDosCode, b.begin() + 0x40);
+    std::copy(kDosMessage, kDosMessage + sizeof kDosMessage - 1, b.begin() + 0x40 + sizeof kDosCode);
     b[kPe] = 'P';
     b[kPe + 1] = 'E';
     Put16(b, kFile, pe32Plus ? 0x8664 : 0x14C);
@@ -75,112 +80,87 @@ Bytes Program(int sections, bool pe32Plus = false, uint32_t headersSize = 0x400)
     return b;
 }
 
-TEST(PeHeaders, MovesTheHeadersIntoOneSectorAndTheSectionsWithThem) {
+// The checksum of a file summed by hand, every 16-bit word but the field's.
+uint32_t ChecksumByHand(const Bytes& b, size_t field) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+        if (i == field || i == field + 2) continue;
+        sum += b[i] | b[i + 1] << 8;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return sum + uint32_t(b.size());
+}
+
+TEST(PeHeaders, SetsAWrongChecksumAndChangesNothingElse) {
     struct {
         int sections;
         bool pe32Plus;
-        bool shortened;
+        uint32_t headersSize;
+        bool wrong;  // the checksum that the file starts with
     } cases[] = {
-        {4, false, true},   // 72 + 24 + 224 + 4 * 40 = 480 bytes fit
-        {5, false, false},  // 520 do not
-        {3, true, true},    // 72 + 24 + 240 + 3 * 40 = 456
-        {5, true, false},   // 536
+        {4, false, 0x400, true},
+        {4, false, 0x400, false},
+        {5, false, 0x400, true},   // 5 sections' headers past the first sector
+        {3, true, 0x400, true},
+        {3, true, 0x400, false},   // 5
+        {2, false, 0x200, true},   // headers in one sector
     };
     int row = 0;
     for (const auto& c : cases) {
         row++;
-        const Bytes before = Program(c.sections, c.pe32Plus);
-        Bytes after = before;
+        Bytes before = Program(c.sections, c.pe32Plus, c.headersSize);
+        uint32_t right = Get32(before, kOptional + 64);
+        EXPECT_EQ(ChecksumByHand(before, kOptional + 64), right) << "row " << row;
+        if (c.wrong) Put32(before, kOptional + 64, right ^ 0x5A5A);
         ASSERT_EQ("", peheaders::Check(before)) << "row " << row;
-        EXPECT_EQ(c.shortened, peheaders::Shorten(after)) << "row " << row;
-        if (!c.shortened) {
-            EXPECT_TRUE(after == before) << "row " << row << ": changed";
-            continue;
-        }
-        ASSERT_EQ(before.size() - 512, after.size()) << "row " << row;
-        EXPECT_EQ("", peheaders::Check(after)) << "row " << row;
-        EXPECT_EQ(72u, Get32(after, 0x3C)) << "row " << row;
-        // The DOS program ends with code 1, and the DOS header starts it:
-        // header paragraphs, CS and IP lead to byte 64, and the image is 72 bytes.
-        const uint8_t exitOne[] = {0xB8, 0x01, 0x4C, 0xCD, 0x21};
-        EXPECT_TRUE(std::equal(exitOne, exitOne + 5, after.begin() + 64)) << "row " << row;
-        auto word = [&](size_t at) { return after[at] | after[at + 1] << 8; };
-        EXPECT_EQ(64, 16 * (word(0x08) + word(0x16)) + word(0x14)) << "row " << row << ": DOS entry";
-        EXPECT_EQ(72, 512 * (word(0x04) - 1) + word(0x02)) << "row " << row << ": DOS image size";
-        EXPECT_EQ(0, word(0x06)) << "row " << row << ": DOS relocations";
-        size_t moved = kPe - 72;
-        size_t optional = kOptional - moved;
-        EXPECT_EQ(0x200u, Get32(after, optional + 60)) << "row " << row << ": size of headers";
-        EXPECT_EQ(peheaders::Checksum(after), Get32(after, optional + 64)) << "row " << row;
-        // The headers moved whole, but for the fields that name file offsets.
-        size_t table = optional + (c.pe32Plus ? 240 : 224);
-        for (int s = 0; s < c.sections; s++) {
-            size_t h = table + 40 * size_t(s);
-            uint32_t raw = Get32(after, h + 20);
-            EXPECT_EQ(Get32(before, h + moved + 20) - 512, raw) << "row " << row << ", section " << s + 1;
-            EXPECT_EQ(Bytes(before.begin() + 0x400 + 512 * s, before.begin() + 0x400 + 512 * (s + 1)),
-                      Bytes(after.begin() + raw, after.begin() + raw + 512))
-                << "row " << row << ", section " << s + 1;
-        }
-        Bytes headers(after.begin() + 72, after.begin() + long(table + 40 * size_t(c.sections)));
-        Bytes original(before.begin() + kPe, before.begin() + long(kPe + headers.size()));
-        for (size_t at : {optional + 60, optional + 64}) {
-            for (size_t i = 0; i < 4; i++) headers[at - 72 + i] = original[at - 72 + i] = 0;
-        }
-        for (int s = 0; s < c.sections; s++) {
-            size_t at = table + 40 * size_t(s) + 20 - 72;
-            for (size_t i = 0; i < 4; i++) headers[at + i] = original[at + i] = 0;
-        }
-        EXPECT_TRUE(headers == original) << "row " << row << ": a header field changed";
+        Bytes after = before;
+        EXPECT_EQ(c.wrong, peheaders::SetChecksum(after)) << "row " << row;
+        ASSERT_EQ(before.size(), after.size()) << "row " << row;
+        EXPECT_EQ(right, Get32(after, kOptional + 64)) << "row " << row;
+        for (size_t i = 0; i < 4; i++) before[kOptional + 64 + i] = after[kOptional + 64 + i] = 0;
+        EXPECT_TRUE(after == before) << "row " << row << ": a byte besides the checksum changed";
+        EXPECT_TRUE(std::equal(kDosMessage, kDosMessage + sizeof kDosMessage - 1, after.begin() + 0x4E))
+            << "row " << row << ": the DOS program changed";
     }
 }
 
-TEST(PeHeaders, LeavesAFileWhoseHeadersTakeOneSectorAlready) {
-    Bytes file = Program(3, false, 0x200);
-    const Bytes before = file;
-    EXPECT_FALSE(peheaders::Shorten(file));
-    EXPECT_TRUE(file == before);
-}
-
-TEST(PeHeaders, RefusesWhatTheMoveWouldBreak) {
+TEST(PeHeaders, RefusesHeadersItCannotReadAndSignedFiles) {
     size_t directories = kOptional + 96;
-    size_t table = kOptional + 224;
     struct {
-        void (*damage)(Bytes&, size_t directories, size_t table);
+        void (*damage)(Bytes&, size_t directories);
         const char* reason;
     } cases[] = {
-        {[](Bytes& b, size_t, size_t) { b.resize(40); }, "too short"},
-        {[](Bytes& b, size_t, size_t) { b[0] = 'Z'; }, "no DOS header"},
-        {[](Bytes& b, size_t, size_t) { Put32(b, 0x3C, uint32_t(b.size())); }, "lies outside the file"},
-        {[](Bytes& b, size_t, size_t) { b[kPe + 1] = 'F'; }, "no PE signature"},
-        {[](Bytes& b, size_t, size_t) { Put16(b, kOptional, 0x107); }, "optional header"},  // 5
-        {[](Bytes& b, size_t, size_t) { Put32(b, kOptional + 36, 0x300); }, "file alignment"},
-        {[](Bytes& b, size_t, size_t) { Put32(b, kFile + 8, 0x1234); }, "symbol table"},
-        {[](Bytes& b, size_t d, size_t) { Put32(b, d + 8 * 4, 0x600); }, "signed"},
-        {[](Bytes& b, size_t d, size_t) { Put32(b, d + 8 * 6, 0x1100); }, "debug directory"},
-        {[](Bytes& b, size_t d, size_t) { Put32(b, d + 8 * 11, 0x300); }, "points into the headers"},  // 10
-        {[](Bytes& b, size_t, size_t t) { Put32(b, t + 40 + 20, 0x200); }, "section 2"},
-        {[](Bytes& b, size_t, size_t t) { Put32(b, t + 16, 0x10000); }, "section 1"},
-        {[](Bytes& b, size_t, size_t t) { Put32(b, t + 24, 0x400); }, "relocations"},
-        {[](Bytes& b, size_t, size_t) { Put16(b, kFile + 2, 20); }, "section table"},
-        {[](Bytes& b, size_t, size_t) { Put32(b, kOptional + 92, 200); }, "data directories"},  // 15
+        {[](Bytes& b, size_t) { b.resize(40); }, "too short"},
+        {[](Bytes& b, size_t) { b[0] = 'Z'; }, "no DOS header"},
+        {[](Bytes& b, size_t) { Put32(b, 0x3C, uint32_t(b.size())); }, "lies outside the file"},
+        {[](Bytes& b, size_t) { Put32(b, 0x3C, 0x20); }, "lies outside the file"},  // inside the DOS header
+        {[](Bytes& b, size_t) { b[kPe + 1] = 'F'; }, "no PE signature"},  // 5
+        {[](Bytes& b, size_t) { Put16(b, kOptional, 0x107); }, "optional header"},
+        {[](Bytes& b, size_t) { Put16(b, kFile + 16, 80); }, "the optional header is too short"},
+        {[](Bytes& b, size_t) { Put16(b, kFile + 16, 0x4000); }, "the optional header runs off the file"},
+        {[](Bytes& b, size_t) { Put32(b, kOptional + 92, 200); }, "data directories"},
+        {[](Bytes& b, size_t d) { Put32(b, d + 8 * 4, 0x600); }, "it is signed"},  // 10
+        {[](Bytes& b, size_t d) { Put32(b, d + 8 * 4 + 4, 0x80); }, "it is signed"},
     };
     int row = 0;
     for (const auto& c : cases) {
         row++;
         Bytes file = Program(4);
-        c.damage(file, directories, table);
+        Put32(file, kOptional + 64, 0);  // wrong: nothing may set it
+        c.damage(file, directories);
         const Bytes before = file;
         std::string reason = peheaders::Check(file);
         EXPECT_NE(std::string::npos, reason.find(c.reason)) << "row " << row << ": \"" << reason << "\"";
-        EXPECT_FALSE(peheaders::Shorten(file)) << "row " << row;
+        EXPECT_FALSE(peheaders::SetChecksum(file)) << "row " << row;
         EXPECT_TRUE(file == before) << "row " << row << ": changed";
+        EXPECT_NE("", peheaders::Seal(file)) << "row " << row;
+        EXPECT_TRUE(file == before) << "row " << row << ": changed by the seal";
     }
 }
 
 // The command line: in place, or a message naming the file and the reason,
 // the file left as it was and nothing else left behind.
-TEST(PeHeaders, CommandLineShortensInPlaceOrRefusesWithTheReason) {
+TEST(PeHeaders, CommandLineSetsTheChecksumInPlaceOrRefusesWithTheReason) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "peheaders-test-XXXXXX").string();
     ASSERT_NE(nullptr, ::mkdtemp(tmpl.data()));
     std::filesystem::path dir = tmpl;
@@ -192,6 +172,7 @@ TEST(PeHeaders, CommandLineShortensInPlaceOrRefusesWithTheReason) {
         return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     };
     Bytes good = Program(4), signedFile = Program(4);
+    Put32(good, kOptional + 64, 0);
     Put32(signedFile, kOptional + 96 + 8 * 4, 0x600);
     write(dir / "good.exe", good);
     write(dir / "signed.exe", signedFile);
@@ -200,9 +181,7 @@ TEST(PeHeaders, CommandLineShortensInPlaceOrRefusesWithTheReason) {
 
     std::string run = std::string(PEHEADERS_CLI) + " " + (dir / "good.exe").string() + " 2>" + errors;
     EXPECT_EQ(0, std::system(run.c_str()));
-    Bytes shortened = good;
-    ASSERT_TRUE(peheaders::Shorten(shortened));
-    EXPECT_TRUE(read(dir / "good.exe") == shortened);
+    EXPECT_TRUE(read(dir / "good.exe") == Program(4)) << "the checksum was not set, or more changed";
     EXPECT_EQ(std::filesystem::perms::owner_all, std::filesystem::status(dir / "good.exe").permissions())
         << "the program lost its permissions";
 
