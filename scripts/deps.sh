@@ -86,7 +86,9 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok instal
 install() {
   echo "installing: $*"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+  # debconf's note that apt-utils is missing (as on a bare Debian) is no news.
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@" >/dev/null \
+    2> >(grep -v '^debconf: delaying package configuration' >&2)
 }
 
 missing=()
