@@ -96,7 +96,7 @@ const SetupDescription Description = {
     0,
     "1.0.5",
     "Fernwick Works",
-    0,
+    1,
     190,
     0,
 };
