@@ -67,6 +67,28 @@ static void RemoveShortcuts()
             DeleteFileA(link);
 }
 
+// Deletes what a setup killed while it saved a shortcut left in the group:
+// setup's fresh names there ("osf*.tmp", GetTempFileName's), which only an
+// administrator's program can make in the all-users Start menu.
+static void RemoveUnfinishedShortcuts(const char* group)
+{
+    char path[PathSize];
+    WIN32_FIND_DATAA entry;
+    ZeroMemory(path, sizeof path);
+    ZeroMemory(&entry, sizeof entry);
+    if (!JoinPath(path, group, "osf*.tmp"))
+        return;
+    HANDLE search = FindFirstFileA(path, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        ZeroMemory(path, sizeof path);
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && JoinPath(path, group, entry.cFileName))
+            DeleteFileA(path);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
 void FolderCleanup()
 {
     char path[PathSize];
@@ -87,9 +109,10 @@ void FolderCleanup()
             RemoveFolderTree(path);
             KILL_POINT("folder tree removed");
             RemoveEmptyFoldersAbove(path);
-        } else if (lstrcmpiA(mode, NukeWhenEmpty) == 0)
+        } else if (lstrcmpiA(mode, NukeWhenEmpty) == 0) {
+            RemoveUnfinishedShortcuts(path);
             RemoveDirectoryA(path);
-        else
+        } else
             RemoveFolderFiles(path);
         KILL_POINT("folder entry done");
     }
